@@ -1,0 +1,50 @@
+#include "app/Dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace app {
+
+void QtDialogs::information(const QString& text)
+{
+    // Centred on the screen rather than on the window, owned by nobody.
+    QMessageBox box(QMessageBox::NoIcon, title_, text, QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+Dialogs::Answer QtDialogs::confirm(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    auto* clicked = box.clickedButton();
+    if (clicked == box.button(QMessageBox::No)) return Answer::No;
+    if (clicked == box.button(QMessageBox::Yes)) return Answer::Yes;
+    return Answer::Closed;
+}
+
+void QtDialogs::failure(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, owner_);
+    box.exec();
+}
+
+std::optional<QString> QtDialogs::chooseFolder(const QString& instruction)
+{
+    // Start at the desktop (the home folder where there is none); nothing is preselected.
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (start.isEmpty() || !QDir(start).exists()) start = QDir::homePath();
+    QString folder = QFileDialog::getExistingDirectory(owner_, instruction, start,
+                                                       QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    folder = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    return folder;
+}
+
+} // namespace app

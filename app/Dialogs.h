@@ -1,0 +1,40 @@
+#pragma once
+// Everything the program says to the operator goes through this one seam, so
+// tests can answer the boxes and read what was shown. QtDialogs is the real one.
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace app {
+
+class Dialogs {
+public:
+    enum class Answer { Yes, No, Closed };
+
+    virtual ~Dialogs() = default;
+    // Text and "OK", no icon.
+    virtual void information(const QString& text) = 0;
+    // Question with Yes (the default) and No; Escape answers No.
+    virtual Answer confirm(const QString& caption, const QString& text) = 0;
+    // A failure that ended a handler; stop icon. The text is shown as given.
+    virtual void failure(const QString& text) = 0;
+    // The folder browser; nullopt when cancelled.
+    virtual std::optional<QString> chooseFolder(const QString& instruction) = 0;
+};
+
+class QtDialogs : public Dialogs {
+public:
+    QtDialogs(QWidget* owner, QString title) : owner_(owner), title_(std::move(title)) {}
+
+    void information(const QString& text) override;
+    Answer confirm(const QString& caption, const QString& text) override;
+    void failure(const QString& text) override;
+    std::optional<QString> chooseFolder(const QString& instruction) override;
+
+private:
+    QWidget* owner_;
+    QString title_;
+};
+
+} // namespace app

@@ -1,0 +1,32 @@
+#include "app/Settings.h"
+
+namespace app {
+
+Entries Settings::read() const
+{
+    const Entries defaults;
+    Entries e;
+    e.dbPath = ini_.readString(settingsSection, "DB_PATH", defaults.dbPath);
+    e.oldRate = ini_.readString(settingsSection, "OLDRATE", defaults.oldRate);
+    e.newRate = ini_.readString(settingsSection, "NEWRATE", defaults.newRate);
+    e.taxCodeIndex = ini_.readInteger(settingsSection, "TAXCODE", defaults.taxCodeIndex);
+    e.xjSeries = ini_.readBool(settingsSection, "XJCHECK", defaults.xjSeries);
+    return e;
+}
+
+void Settings::write(const Entries& e)
+{
+    ini_.writeString(settingsSection, "DB_PATH", e.dbPath);
+    ini_.writeString(settingsSection, "OLDRATE", e.oldRate);
+    ini_.writeString(settingsSection, "NEWRATE", e.newRate);
+    ini_.writeInteger(settingsSection, "TAXCODE", e.taxCodeIndex);
+    ini_.writeBool(settingsSection, "XJCHECK", e.xjSeries);
+}
+
+DatabaseLogin Settings::readLogin() const
+{
+    return {ini_.readString(settingsSection, "DB_USER", "BVTTOY"),
+            ini_.readString(settingsSection, "DB_PASSWORD", "")};
+}
+
+} // namespace app

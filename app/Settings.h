@@ -1,0 +1,44 @@
+#pragma once
+// The operator's entries as they persist in "Update.ini", section "VORN",
+// beside the program file. The database login lives in the same section but
+// is only ever read, when the session connects, and never written back.
+#include "app/IniFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace app {
+
+inline constexpr const char* settingsFileName = "Update.ini";
+inline constexpr const char* settingsSection = "VORN";
+
+struct Entries {
+    std::string dbPath = "C:\\QelDev\\NewVorn\\Db";
+    std::string oldRate = "6";
+    std::string newRate = "0";
+    std::int32_t taxCodeIndex = 0;  // 0 is tax code "1"; -1 when nothing is selected
+    bool xjSeries = false;
+};
+
+struct DatabaseLogin {
+    std::string userName;
+    std::string password;
+};
+
+class Settings {
+public:
+    explicit Settings(const std::filesystem::path& iniFileName) : ini_(iniFileName) {}
+
+    // Missing file, section or key gives the defaults of Entries.
+    Entries read() const;
+    // Writes the five keys in a fixed order, each on its own; throws IniWriteError
+    // at the first key that cannot be written (those before it stay written).
+    void write(const Entries& entries);
+    DatabaseLogin readLogin() const;
+
+private:
+    IniFile ini_;
+};
+
+} // namespace app

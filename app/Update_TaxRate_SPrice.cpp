@@ -1,0 +1,386 @@
+#include "app/Update_TaxRate_SPrice.h"
+
+#include "app/DatabaseLocation.h"
+#include "app/ProgramTitle.h"
+#include "app/Validation.h"
+#include "update/UpdatePass.h"
+#include "pricing/DecimalRounding.h"
+#include "pricing/RoundToValue.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <exception>
+#include <limits>
+
+namespace {
+
+// The layout was drawn at 96 dots per inch: 8 points are 11 pixels, 10 are 13.
+QFont layoutFont(int pixelSize)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QString fromBytes(const std::string& bytes) { return QString::fromLocal8Bit(bytes); }
+std::string toBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+template <typename T> T* place(T* widget, int left, int top, int width = -1, int height = -1)
+{
+    if (width < 0) {
+        widget->adjustSize();
+        widget->move(left, top);
+    } else {
+        widget->setGeometry(left, top, width, height);
+    }
+    return widget;
+}
+
+const QString nothingChanged = QStringLiteral("No selling price was changed.");
+
+} // namespace
+
+// Shows the pass on the window: the table's name, one progress step per row,
+// and the window's pending events after every row so it stays responsive.
+class WindowPassObserver : public update::PassObserver {
+public:
+    explicit WindowPassObserver(Tfrm_Vorn& window) : w_(window) {}
+
+    void tableStarted(const std::string& tableName) override
+    {
+        w_.ProgressBar1->setValue(0);
+        w_.lblTable->setText(QString::fromStdString(tableName));
+    }
+    void rowCountKnown(std::int64_t rows) override
+    {
+        w_.ProgressBar1->setMaximum(int(std::min<std::int64_t>(rows, std::numeric_limits<int>::max())));
+    }
+    void rowDone() override
+    {
+        w_.ProgressBar1->setValue(std::min(w_.ProgressBar1->value() + 1, w_.ProgressBar1->maximum()));
+        QCoreApplication::processEvents();
+    }
+    std::string chosenTaxCode() override { return toBytes(w_.cboTaxCode->currentText()); }
+    bool stopRequested() override { return w_.stopRequested_; }
+
+private:
+    Tfrm_Vorn& w_;
+};
+
+Tfrm_Vorn::Tfrm_Vorn(const QString& settingsFolder, app::Dialogs* dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      qryUpdate(dbVuraDezter), qryTemp(dbVuraDezter)
+{
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<app::QtDialogs>(
+            this, app::programTitle(QCoreApplication::applicationFilePath()));
+        dialogs = ownDialogs_.get();
+    }
+    dialogs_ = dialogs;
+    createComponents();
+    AppPath = settingsFolder;
+    FormCreate();
+}
+
+Tfrm_Vorn::~Tfrm_Vorn()
+{
+    // Results go before the session they belong to.
+    qryTemp.close();
+    qryUpdate.close();
+    dbVuraDezter.disconnect();
+}
+
+void Tfrm_Vorn::createComponents()
+{
+    setObjectName("frm_Vorn");
+    setWindowTitle("Update Selling Price");
+    setFixedSize(411, 247);
+    setFont(layoutFont(11));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    GroupBox1 = place(new QGroupBox(this), 8, 56, 233, 121);
+    chkXJ = place(new QCheckBox("XJ series", GroupBox1), 104, 12, 89, 17);
+    Label1 = new QLabel("Tax Code", GroupBox1);
+    Label1->setFont(layoutFont(13));
+    place(Label1, 16, 35);
+    cboTaxCode = new QComboBox(GroupBox1);
+    for (int code = 1; code <= 9; ++code) cboTaxCode->addItem(QString::number(code));
+    cboTaxCode->setEditable(false);
+    place(cboTaxCode, 104, 33, 86, cboTaxCode->sizeHint().height());
+    Label4 = new QLabel("Old Rate %", GroupBox1);
+    Label4->setFont(layoutFont(13));
+    place(Label4, 16, 62);
+    edOldRate = place(new QLineEdit(GroupBox1), 105, 61, 86, 24);
+    edOldRate->setFont(layoutFont(13));
+    Label5 = new QLabel("New Rate %", GroupBox1);
+    Label5->setFont(layoutFont(13));
+    place(Label5, 16, 90);
+    edNewRate = place(new QLineEdit(GroupBox1), 105, 89, 86, 24);
+    edNewRate->setFont(layoutFont(13));
+
+    Label2 = new QLabel("Back office DB path", this);
+    Label2->setFont(layoutFont(13));
+    place(Label2, 8, 8);
+    edDBPath = place(new QLineEdit(this), 8, 24, 361, 24);
+    edDBPath->setFont(layoutFont(13));
+    btnBrowse = place(new QPushButton("...", this), 370, 24, 25, 25);
+    btnExecute = place(new QPushButton("Execute", this), 261, 100, 91, 36);
+    btnClose = place(new QPushButton("Close", this), 261, 141, 91, 33);
+    ProgressBar1 = place(new QProgressBar(this), 8, 181, 233, 17);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+    lblTable = new QLabel("MAS_DEPARTMENT", this);
+    QPalette navy = lblTable->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    lblTable->setPalette(navy);
+    place(lblTable, 9, 199);
+    Button1 = place(new QPushButton("Save Setting", this), 153, 202, 87, 32);
+
+    // No default or cancel button: Enter presses only the focused button.
+    for (QPushButton* b : {btnBrowse, btnExecute, btnClose, Button1}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    // Keyboard order follows the original tab orders, not the visual order.
+    QWidget* order[] = {edOldRate, edNewRate, cboTaxCode, chkXJ, btnExecute,
+                        btnClose,  edDBPath,  btnBrowse,  Button1};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    for (QWidget* w : order) w->setFocusPolicy(Qt::StrongFocus);
+    edOldRate->setFocus(Qt::OtherFocusReason);
+
+    connect(btnClose, &QPushButton::clicked, this, &Tfrm_Vorn::btnCloseClick);
+    connect(btnExecute, &QPushButton::clicked, this, &Tfrm_Vorn::btnExecuteClick);
+    connect(btnBrowse, &QPushButton::clicked, this, &Tfrm_Vorn::btnBrowseClick);
+    connect(Button1, &QPushButton::clicked, this, &Tfrm_Vorn::Button1Click);
+
+    // Centred on the screen when first shown.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void Tfrm_Vorn::FormCreate()
+{
+    if (AppPath.isEmpty()) AppPath = QCoreApplication::applicationDirPath();
+    AppPath = QDir::toNativeSeparators(QDir(AppPath).absolutePath());
+    if (!AppPath.endsWith(QDir::separator())) AppPath += QDir::separator();
+    IniFileName = AppPath + "Update.ini";
+    lblTable->setText(QString());
+    RoundValue = 0.05;
+    readDecimalSeparator();
+
+    guarded([&] {
+        const app::Settings settings(toBytes(IniFileName));
+        const app::Entries e = settings.read();
+        edDBPath->setText(fromBytes(e.dbPath));
+        edOldRate->setText(fromBytes(e.oldRate));
+        edNewRate->setText(fromBytes(e.newRate));
+        // Outside 0..8 nothing is selected and the list shows no text.
+        cboTaxCode->setCurrentIndex(e.taxCodeIndex >= 0 && e.taxCodeIndex < cboTaxCode->count()
+                                        ? e.taxCodeIndex
+                                        : -1);
+        chkXJ->setChecked(e.xjSeries);
+    });
+}
+
+app::Entries Tfrm_Vorn::entriesFromControls() const
+{
+    app::Entries e;
+    e.dbPath = toBytes(edDBPath->text());
+    e.oldRate = toBytes(edOldRate->text());
+    e.newRate = toBytes(edNewRate->text());
+    e.taxCodeIndex = cboTaxCode->currentIndex();
+    e.xjSeries = chkXJ->isChecked();
+    return e;
+}
+
+void Tfrm_Vorn::writeSettings()
+{
+    app::Settings settings(toBytes(IniFileName));
+    settings.write(entriesFromControls());
+}
+
+template <typename Body> void Tfrm_Vorn::guarded(Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        dialogs_->failure(app::failureText(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        dialogs_->failure(app::failureText("Unexpected failure"));
+    }
+}
+
+void Tfrm_Vorn::Button1Click()
+{
+    guarded([&] {
+        writeSettings();
+        dialogs_->information("Setting Saved");
+    });
+}
+
+void Tfrm_Vorn::btnBrowseClick()
+{
+    guarded([&] {
+        if (auto folder = dialogs_->chooseFolder("Choose a directory")) edDBPath->setText(*folder);
+    });
+}
+
+void Tfrm_Vorn::btnCloseClick()
+{
+    if (passRunning_) {
+        stopPassThenClose();
+        return;
+    }
+    guarded([&] {
+        qryTemp.close();
+        qryUpdate.close();
+        dbVuraDezter.disconnect();
+    });
+    close();
+}
+
+void Tfrm_Vorn::stopPassThenClose()
+{
+    // The pass notices after its current row, rolls back, and the Execute
+    // handler closes the window once it has unwound.
+    stopRequested_ = true;
+    closeAfterPass_ = true;
+}
+
+void Tfrm_Vorn::closeEvent(QCloseEvent* event)
+{
+    if (passRunning_) {
+        event->ignore();
+        stopPassThenClose();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void Tfrm_Vorn::btnExecuteClick()
+{
+    // Clicked again while its own pass runs (the window keeps handling input): ignored.
+    if (passRunning_) return;
+    guarded([&] { executeUpdate(); });
+    if (closeAfterPass_) {
+        closeAfterPass_ = false;
+        btnCloseClick();
+    }
+}
+
+void Tfrm_Vorn::executeUpdate()
+{
+    if (dialogs_->confirm("Confirm", "Are you sure you want to proceed the update ?") == app::Dialogs::Answer::No)
+        return;
+    if (!validate()) return;
+    writeSettings();
+
+    try {
+        qryTemp.close();
+        qryUpdate.close();
+        dbVuraDezter.disconnect();
+        const app::DatabaseLogin login = app::Settings(toBytes(IniFileName)).readLogin();
+        // The folder exactly as typed: only validation looks at it trimmed.
+        dbVuraDezter.connect({login.userName, login.password, app::databaseFileIn(toBytes(edDBPath->text()))});
+    } catch (const std::exception& e) {
+        dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    runPass();
+}
+
+void Tfrm_Vorn::runPass()
+{
+    update::PassSettings settings;
+    settings.oldRateText = toBytes(edOldRate->text());
+    settings.newRateText = toBytes(edNewRate->text());
+    settings.xjSeries = chkXJ->isChecked();
+    settings.roundValue = RoundValue;
+
+    WindowPassObserver observer(*this);
+    passRunning_ = true;
+    stopRequested_ = false;
+    update::PassOutcome outcome;
+    try {
+        outcome = update::runUpdatePass(dbVuraDezter, qryTemp, settings, observer);
+    } catch (const update::UpdateStatementError& e) {
+        passRunning_ = false;
+        dbVuraDezter.disconnect();
+        dialogs_->information("Selling Price update failed, with message : " + QString::fromLocal8Bit(e.what()) +
+                              "\n" + nothingChanged);
+        return;
+    } catch (const std::exception& e) {
+        passRunning_ = false;
+        dbVuraDezter.disconnect();
+        dialogs_->failure(app::failureText(QString::fromLocal8Bit(e.what())) + "\n" + nothingChanged);
+        return;
+    }
+    passRunning_ = false;
+    if (outcome == update::PassOutcome::Stopped) {
+        dbVuraDezter.disconnect();
+        return;
+    }
+    dialogs_->information("Update Completed");
+    resetAfterPass();
+}
+
+void Tfrm_Vorn::resetAfterPass()
+{
+    ProgressBar1->setValue(0);
+    lblTable->setText(QString());
+    qryTemp.close();
+    qryUpdate.close();
+    dbVuraDezter.disconnect();
+}
+
+bool Tfrm_Vorn::validate()
+{
+    const app::RateEntries entries{toBytes(edDBPath->text()), toBytes(edOldRate->text()),
+                                   toBytes(edNewRate->text())};
+    return app::validateEntries(entries, [&](const std::string& message) {
+        dialogs_->information(QString::fromLocal8Bit(message));
+    });
+}
+
+bool Tfrm_Vorn::IsStrANumber(const std::string& text) { return app::IsStrANumber(text); }
+
+long double Tfrm_Vorn::RoundUp(long double value, std::uint16_t digits) { return pricing::RoundUp(value, digits); }
+
+long double Tfrm_Vorn::RoundN(long double value, std::int32_t digits) { return pricing::RoundN(value, digits); }
+
+long double Tfrm_Vorn::RoundToValue(const std::string& mode, pricing::Currency value, pricing::Currency step)
+{
+    return pricing::RoundToValue(mode, value, step);
+}
+
+void Tfrm_Vorn::readDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    const QByteArray bytes = point.toLocal8Bit();
+    decimalSeparator_ = bytes.size() == 1 ? bytes[0] : '.';
+}
+
+void Tfrm_Vorn::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange) readDecimalSeparator();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The one window of the program: the operator names the back-office database
+// folder, the old and new tax rate and the tax code, then saves the entries or
+// runs the selling-price update, whose progress the window shows.
+#include "app/Dialogs.h"
+#include "app/Settings.h"
+#include "pricing/Currency.h"
+#include "update/DatabaseSession.h"
+#include "update/Query.h"
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+class Tfrm_Vorn : public QWidget {
+    Q_OBJECT
+public:
+    // settingsFolder: where "Update.ini" lives; empty means the program's folder.
+    // dialogs: the seam for every box; null means the real ones.
+    explicit Tfrm_Vorn(const QString& settingsFolder = QString(), app::Dialogs* dialogs = nullptr,
+                       QWidget* parent = nullptr);
+    ~Tfrm_Vorn() override;
+
+    // Components, named as the operator's documentation names them.
+    QGroupBox* GroupBox1;
+    QLabel* Label4;
+    QLineEdit* edOldRate;
+    QLineEdit* edNewRate;
+    QLabel* Label5;
+    QPushButton* btnExecute;
+    QPushButton* btnClose;
+    QProgressBar* ProgressBar1;
+    QLabel* Label2;
+    QLineEdit* edDBPath;
+    QPushButton* btnBrowse;
+    update::DatabaseSession dbVuraDezter;
+    update::Query qryUpdate;
+    update::Query qryTemp;
+    QLabel* lblTable;
+    QPushButton* Button1;
+    QLabel* Label1;
+    QComboBox* cboTaxCode;
+    QCheckBox* chkXJ;
+
+    QString IniFileName;
+    QString AppPath;
+    double RoundValue = 0.0;
+
+    // Plain operations.
+    bool validate();
+    static bool IsStrANumber(const std::string& text);
+    static long double RoundUp(long double value, std::uint16_t digits);
+    static long double RoundN(long double value, std::int32_t digits);
+    static long double RoundToValue(const std::string& mode, pricing::Currency value, pricing::Currency step);
+
+    // The current regional decimal separator (one character, "." when unknown).
+    char decimalSeparator() const { return decimalSeparator_; }
+
+public slots:
+    void btnCloseClick();
+    void btnExecuteClick();
+    void btnBrowseClick();
+    void Button1Click();
+
+    // True from a confirmed "Execute" until its pass has ended.
+    bool passRunning() const { return passRunning_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createComponents();
+    void FormCreate();
+    app::Entries entriesFromControls() const;
+    void writeSettings();
+    // Runs a handler body; a failure it raises is shown in the failure box and
+    // never crosses the event loop.
+    template <typename Body> void guarded(Body&& body);
+    void readDecimalSeparator();
+    void executeUpdate();
+    void runPass();
+    void resetAfterPass();
+    void stopPassThenClose();
+
+    std::unique_ptr<app::Dialogs> ownDialogs_;
+    app::Dialogs* dialogs_;
+    char decimalSeparator_ = '.';
+    bool passRunning_ = false;
+    bool stopRequested_ = false;
+    bool closeAfterPass_ = false;
+
+    friend class WindowPassObserver;
+};

@@ -1,0 +1,16 @@
+// Program entry: one window, shown until the operator closes it.
+#include "app/ProgramTitle.h"
+#include "app/Update_TaxRate_SPrice.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(app::programTitle(QApplication::applicationFilePath()));
+    Tfrm_Vorn frm_Vorn;
+    frm_Vorn.show();
+    frm_Vorn.edOldRate->setFocus(Qt::OtherFocusReason);
+    return application.exec();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Answers the program's boxes in tests and records what they showed.
+#include "app/Dialogs.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+struct ShownBox {
+    enum Kind { Information, Confirm, Failure, Browse } kind;
+    QString text;
+    friend bool operator==(const ShownBox&, const ShownBox&) = default;
+};
+
+class ScriptedDialogs : public app::Dialogs {
+public:
+    std::vector<ShownBox> shown;
+    std::deque<Answer> confirmAnswers;            // empty: Yes
+    std::deque<std::optional<QString>> folders;   // empty: cancelled
+    std::function<void(const ShownBox&)> onShow;  // runs while the box is "open"
+
+    void information(const QString& text) override { record({ShownBox::Information, text}); }
+    Answer confirm(const QString&, const QString& text) override
+    {
+        record({ShownBox::Confirm, text});
+        if (confirmAnswers.empty()) return Answer::Yes;
+        Answer a = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return a;
+    }
+    void failure(const QString& text) override { record({ShownBox::Failure, text}); }
+    std::optional<QString> chooseFolder(const QString& instruction) override
+    {
+        record({ShownBox::Browse, instruction});
+        std::optional<QString> folder;
+        if (!folders.empty()) {
+            folder.swap(folders.front());
+            folders.pop_front();
+        }
+        return folder;
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto& b : shown) out << b.text;
+        return out;
+    }
+
+private:
+    void record(const ShownBox& box)
+    {
+        shown.push_back(box);
+        if (onShow) onShow(box);
+    }
+};

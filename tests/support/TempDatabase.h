@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "update/DatabaseSession.h"
+#include "update/PreparedStatement.h"
+
+namespace test_support {
+
+// A fresh back-office database file, VURADEZ.GDB, in a fresh temporary
+// folder, made with the embedded engine (dialect 3, character set NONE,
+// page size 8192). The folder and everything in it go away with the object.
+//
+// Helpers run SQL as SYSDBA through a session of the fixture's own, each
+// statement committed as it runs.
+class TempDatabase {
+public:
+    enum class Contents { Schema, SchemaAndDemoData };
+
+    // The project's schema (db/schema.sql), optionally with the demo rows.
+    explicit TempDatabase(Contents contents = Contents::Schema);
+    // An empty database, then these statements in order.
+    explicit TempDatabase(const std::vector<std::string>& statements);
+    ~TempDatabase();
+    TempDatabase(const TempDatabase&) = delete;
+    TempDatabase& operator=(const TempDatabase&) = delete;
+
+    static constexpr const char* kFileName = "VURADEZ.GDB";
+    static constexpr const char* kProgramUser = "BVTTOY";
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path path() const { return folder_ / kFileName; }
+    // Parameters that open this file as the given user (empty password).
+    update::ConnectionParams connectionParams(const std::string& userName = kProgramUser) const;
+
+    void execute(const std::string& sql);
+    void executeScript(std::string_view script);
+    void executeScriptFile(const std::filesystem::path& file);
+
+    // Every row of a select, each field as text (null as the empty text).
+    std::vector<std::vector<std::string>> rows(const std::string& select);
+    // The first field of the first row; throws when there is no row.
+    std::string scalar(const std::string& select);
+
+    // Runs an INSERT (or any statement) with '?' parameters once per row in
+    // one transaction; bind sets the parameters of row i.
+    void bulkInsert(const std::string& sql, std::size_t rowCount,
+                    const std::function<void(update::PreparedStatement&, std::size_t)>& bind);
+
+    // The fixture's own SYSDBA session, connected on first use.
+    update::DatabaseSession& adminSession();
+    // Drops the fixture's own connection, e.g. before copying the file.
+    void disconnectAdmin() { admin_.disconnect(); }
+
+    // Source tree root, for db/*.sql.
+    static std::filesystem::path sourceDir();
+
+private:
+    void create();
+
+    std::filesystem::path folder_;
+    update::DatabaseSession admin_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,212 @@
+#include "update/DatabaseSession.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "update/FirebirdCall.h"
+#include "update/StatementTransaction.h"
+
+namespace update {
+namespace {
+
+constexpr int kDialect = 3;
+
+std::string resolveServerName(std::string name)
+{
+#ifndef _WIN32
+    // The folder is typed the way the back office writes it, with '\'.
+    std::replace(name.begin(), name.end(), '\\', '/');
+#endif
+    return name;
+}
+
+std::vector<unsigned char> buildTpb(Firebird::ThrowStatusWrapper* status, bool snapshot,
+                                    int lockTimeoutSeconds)
+{
+    Firebird::IXpbBuilder* tpb =
+        fb::util()->getXpbBuilder(status, Firebird::IXpbBuilder::TPB, nullptr, 0);
+    std::unique_ptr<Firebird::IXpbBuilder, void (*)(Firebird::IXpbBuilder*)> guard(
+        tpb, [](Firebird::IXpbBuilder* b) { b->dispose(); });
+    tpb->insertTag(status, isc_tpb_write);
+    if (snapshot) {
+        tpb->insertTag(status, isc_tpb_concurrency);
+    } else {
+        tpb->insertTag(status, isc_tpb_read_committed);
+        tpb->insertTag(status, isc_tpb_rec_version);
+    }
+    tpb->insertTag(status, isc_tpb_wait);
+    tpb->insertInt(status, isc_tpb_lock_timeout, std::max(lockTimeoutSeconds, 1));
+    const unsigned char* bytes = tpb->getBuffer(status);
+    return {bytes, bytes + tpb->getBufferLength(status)};
+}
+
+Firebird::ITransaction* startWith(Firebird::IAttachment* attachment,
+                                  const std::vector<unsigned char>& tpb)
+{
+    fb::Status status;
+    try {
+        return attachment->startTransaction(status.wrapper(), static_cast<unsigned>(tpb.size()),
+                                            tpb.data());
+    } catch (const Firebird::FbException& e) {
+        throw fb::toDatabaseError(e);
+    }
+}
+
+}  // namespace
+
+DatabaseSession::DatabaseSession() = default;
+
+DatabaseSession::~DatabaseSession()
+{
+    disconnect();
+    for (detail::SessionResource* resource : resources_)
+        resource->sessionDestroyed();
+}
+
+void DatabaseSession::connect(const ConnectionParams& params)
+{
+    disconnect();
+    fb::Status status;
+    Firebird::IXpbBuilder* dpb = nullptr;
+    try {
+        if (autocommitTpb_.empty())
+            autocommitTpb_ = buildTpb(status.wrapper(), false, TransactionOptions{}.lockTimeoutSeconds);
+        dpb = fb::util()->getXpbBuilder(status.wrapper(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(status.wrapper(), isc_dpb_user_name, params.userName.c_str());
+        dpb->insertString(status.wrapper(), isc_dpb_password, params.password.c_str());
+        dpb->insertInt(status.wrapper(), isc_dpb_sql_dialect, kDialect);
+        dpb->insertString(status.wrapper(), isc_dpb_lc_ctype, "NONE");
+        Firebird::IProvider* dispatcher = fb::master()->getDispatcher();
+        const std::string path = resolveServerName(params.serverName);
+        try {
+            attachment_ = dispatcher->attachDatabase(status.wrapper(), path.c_str(),
+                                                     dpb->getBufferLength(status.wrapper()),
+                                                     dpb->getBuffer(status.wrapper()));
+        } catch (...) {
+            dispatcher->release();
+            throw;
+        }
+        dispatcher->release();
+        dpb->dispose();
+    } catch (const Firebird::FbException& e) {
+        if (dpb)
+            dpb->dispose();
+        attachment_ = nullptr;
+        throw fb::toDatabaseError(e);
+    }
+}
+
+void DatabaseSession::disconnect()
+{
+    if (!attachment_)
+        return;
+    for (detail::SessionResource* resource : resources_)
+        resource->connectionEnding();
+    fb::rollbackTransaction(transaction_);
+    fb::QuietStatus status;
+    attachment_->detach(status.wrapper());
+    if (status.failed())
+        attachment_->release();
+    attachment_ = nullptr;
+}
+
+void DatabaseSession::startTransaction(const TransactionOptions& options)
+{
+    requireConnected();
+    if (transaction_)
+        throw DatabaseError("A transaction is already active");
+    fb::Status status;
+    std::vector<unsigned char> tpb;
+    try {
+        tpb = buildTpb(status.wrapper(), options.snapshot, options.lockTimeoutSeconds);
+    } catch (const Firebird::FbException& e) {
+        throw fb::toDatabaseError(e);
+    }
+    transaction_ = startWith(attachment_, tpb);
+}
+
+void DatabaseSession::commit() { endTransaction(true); }
+
+void DatabaseSession::rollback() { endTransaction(false); }
+
+void DatabaseSession::endTransaction(bool commitIt)
+{
+    if (!transaction_)
+        return;
+    for (detail::SessionResource* resource : resources_)
+        resource->transactionEnding();
+    if (!commitIt) {
+        fb::rollbackTransaction(transaction_);
+        return;
+    }
+    fb::Status status;
+    try {
+        transaction_->commit(status.wrapper());
+        transaction_ = nullptr;
+    } catch (const Firebird::FbException& e) {
+        // A failed commit leaves the transaction open; the caller decides
+        // whether to retry or roll back.
+        throw fb::toDatabaseError(e);
+    }
+}
+
+Firebird::ITransaction* DatabaseSession::startAutocommitTransaction()
+{
+    requireConnected();
+    return startWith(attachment_, autocommitTpb_);
+}
+
+void DatabaseSession::attach(detail::SessionResource* resource) { resources_.push_back(resource); }
+
+void DatabaseSession::detach(detail::SessionResource* resource)
+{
+    resources_.erase(std::remove(resources_.begin(), resources_.end(), resource), resources_.end());
+}
+
+void DatabaseSession::requireConnected() const
+{
+    if (!attachment_)
+        throw DatabaseError("Database is not connected");
+}
+
+StatementTransaction::StatementTransaction(DatabaseSession& session)
+{
+    session.requireConnected();
+    if (session.transaction_) {
+        transaction_ = session.transaction_;
+    } else {
+        transaction_ = session.startAutocommitTransaction();
+        owned_ = true;
+    }
+}
+
+StatementTransaction::~StatementTransaction()
+{
+    if (owned_)
+        fb::rollbackTransaction(transaction_);
+}
+
+void StatementTransaction::commit()
+{
+    if (!owned_ || !transaction_)
+        return;
+    fb::Status status;
+    try {
+        transaction_->commit(status.wrapper());
+        transaction_ = nullptr;
+    } catch (const Firebird::FbException& e) {
+        throw fb::toDatabaseError(e);
+    }
+}
+
+Firebird::ITransaction* StatementTransaction::takeOwned()
+{
+    if (!owned_)
+        return nullptr;
+    Firebird::ITransaction* taken = transaction_;
+    transaction_ = nullptr;
+    owned_ = false;
+    return taken;
+}
+
+}  // namespace update

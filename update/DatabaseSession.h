@@ -1,0 +1,89 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "update/SessionResource.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}  // namespace Firebird
+
+namespace update {
+
+struct ConnectionParams {
+    std::string userName;
+    std::string password;
+    // A database file path, or "host:path" for a server. On systems whose
+    // folder separator is '/', a '\' is read as a folder separator too, so
+    // "folder\VURADEZ.GDB" names the file inside folder.
+    std::string serverName;
+};
+
+// A failure reported by the database engine; what() is the engine's own
+// message text (several lines joined by '\n').
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TransactionOptions {
+    // Snapshot isolation when true, read committed otherwise.
+    bool snapshot = true;
+    // How long a statement waits for a row locked by another transaction
+    // before it fails with the engine's lock-conflict message.
+    int lockTimeoutSeconds = 10;
+};
+
+class Query;
+class PreparedStatement;
+
+// The database session used for the back-office file: one connection with
+// dialect 3 and character set NONE, so text bytes pass unchanged.
+//
+// Without an explicit transaction every select and statement runs in a
+// read-committed transaction of its own that is committed at once
+// (autocommit). While an explicit transaction is open, every Query and
+// PreparedStatement of the session runs in it.
+class DatabaseSession {
+public:
+    DatabaseSession();
+    ~DatabaseSession();
+    DatabaseSession(const DatabaseSession&) = delete;
+    DatabaseSession& operator=(const DatabaseSession&) = delete;
+
+    // Disconnects first, then attaches with the given user name and password.
+    // Throws DatabaseError with the engine's message on failure.
+    void connect(const ConnectionParams& params);
+    // Ends every open result, rolls back an explicit transaction still open
+    // and detaches; does nothing when not connected.
+    void disconnect();
+    bool connected() const { return attachment_ != nullptr; }
+
+    void startTransaction(const TransactionOptions& options = {});
+    // Both do nothing when no explicit transaction is open.
+    void commit();
+    void rollback();
+    bool inTransaction() const { return transaction_ != nullptr; }
+
+private:
+    friend class Query;
+    friend class PreparedStatement;
+    friend class StatementTransaction;
+
+    void attach(detail::SessionResource* resource);
+    void detach(detail::SessionResource* resource);
+    void requireConnected() const;
+    void endTransaction(bool commitIt);
+    // Starts a read-committed transaction for a single statement.
+    Firebird::ITransaction* startAutocommitTransaction();
+
+    Firebird::IAttachment* attachment_ = nullptr;
+    Firebird::ITransaction* transaction_ = nullptr;
+    std::vector<detail::SessionResource*> resources_;
+    std::vector<unsigned char> autocommitTpb_;
+};
+
+}  // namespace update

@@ -1,0 +1,112 @@
+#include "update/FieldValue.h"
+
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include "update/DatabaseSession.h"
+
+namespace update {
+namespace {
+
+template <typename T>
+T load(const unsigned char* data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+std::int64_t integerOf(const FieldValue& value)
+{
+    switch (value.kind) {
+    case FieldKind::Int16: return load<std::int16_t>(value.data);
+    case FieldKind::Int32: return load<std::int32_t>(value.data);
+    default: return load<std::int64_t>(value.data);
+    }
+}
+
+std::string scaledIntegerText(std::int64_t integer, int scale)
+{
+    const bool negative = integer < 0;
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
+    std::string digits = std::to_string(magnitude);
+    if (scale > 0) {
+        digits.append(static_cast<std::size_t>(scale), '0');
+    } else if (scale < 0) {
+        const auto decimals = static_cast<std::size_t>(-scale);
+        if (digits.size() <= decimals)
+            digits.insert(0, decimals + 1 - digits.size(), '0');
+        digits.insert(digits.size() - decimals, 1, '.');
+    }
+    return negative ? "-" + digits : digits;
+}
+
+double powerOfTen(int exponent)
+{
+    // Exact for every exponent up to 22, which covers all scales in use.
+    double result = 1.0;
+    for (int i = 0; i < exponent; ++i)
+        result *= 10.0;
+    return result;
+}
+
+template <typename T>
+std::string floatingText(T number, int significantDigits)
+{
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, significantDigits);
+    return std::string(buffer, result.ptr);
+}
+
+double parseNumber(const FieldValue& value)
+{
+    const char* begin = reinterpret_cast<const char*>(value.data);
+    const char* end = begin + value.length;
+    while (begin != end && *begin == ' ')
+        ++begin;
+    while (end != begin && end[-1] == ' ')
+        --end;
+    const char* digits = (begin != end && *begin == '+') ? begin + 1 : begin;
+    double number = 0;
+    const auto result = std::from_chars(digits, end, number);
+    if (begin == end || result.ec != std::errc{} || result.ptr != end)
+        throw DatabaseError("'" + std::string(reinterpret_cast<const char*>(value.data), value.length) +
+                            "' is not a valid floating point value");
+    return number;
+}
+
+}  // namespace
+
+std::string fieldText(const FieldValue& value)
+{
+    if (value.null)
+        return {};
+    switch (value.kind) {
+    case FieldKind::Text: return std::string(reinterpret_cast<const char*>(value.data), value.length);
+    case FieldKind::Float: return floatingText(load<float>(value.data), 7);
+    case FieldKind::Double: return floatingText(load<double>(value.data), 15);
+    default: return scaledIntegerText(integerOf(value), value.scale);
+    }
+}
+
+double fieldDouble(const FieldValue& value)
+{
+    if (value.null)
+        return 0.0;
+    switch (value.kind) {
+    case FieldKind::Text: return parseNumber(value);
+    case FieldKind::Float: return load<float>(value.data);
+    case FieldKind::Double: return load<double>(value.data);
+    default: {
+        const auto number = static_cast<double>(integerOf(value));
+        if (value.scale < 0)
+            return number / powerOfTen(-value.scale);
+        return number * powerOfTen(value.scale);
+    }
+    }
+}
+
+}  // namespace update

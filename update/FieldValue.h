@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace update {
+
+// How a fetched value is stored; every column is read as one of these.
+enum class FieldKind : std::uint8_t { Text, Int16, Int32, Int64, Float, Double };
+
+// A view of one fetched value: text bytes, or a number in native layout
+// (integers carry the column's decimal scale, as the engine describes it).
+struct FieldValue {
+    FieldKind kind = FieldKind::Text;
+    int scale = 0;
+    const unsigned char* data = nullptr;
+    unsigned length = 0;
+    bool null = true;
+};
+
+// Text bytes unchanged; numbers as plain decimal text with a period:
+// scaled integers with exactly their scale's decimals ("5.029", "-0.50"),
+// floating values in general form with 15 significant digits (7 for FLOAT);
+// null gives the empty text.
+std::string fieldText(const FieldValue& value);
+
+// Numbers converted to double (scaled integers divided by their power of
+// ten); text parsed as a number after trimming blanks; null gives 0.
+// Throws DatabaseError for text that is not a number.
+double fieldDouble(const FieldValue& value);
+
+}  // namespace update

@@ -1,0 +1,87 @@
+#include "update/FirebirdCall.h"
+
+namespace update::fb {
+
+Firebird::IMaster* master()
+{
+    static Firebird::IMaster* const instance = Firebird::fb_get_master_interface();
+    return instance;
+}
+
+Firebird::IUtil* util()
+{
+    static Firebird::IUtil* const instance = master()->getUtilInterface();
+    return instance;
+}
+
+std::string messageOf(Firebird::IStatus* status)
+{
+    char buffer[4096];
+    const unsigned length = util()->formatStatus(buffer, sizeof buffer, status);
+    std::string text(buffer, length < sizeof buffer ? length : sizeof buffer - 1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty())
+        text = "Unknown database error";
+    return text;
+}
+
+DatabaseError toDatabaseError(const Firebird::FbException& failure)
+{
+    return DatabaseError(messageOf(failure.getStatus()));
+}
+
+Status::Status() : raw_(master()->getStatus()), wrapper_(raw_) {}
+
+Status::~Status() { raw_->dispose(); }
+
+QuietStatus::QuietStatus() : raw_(master()->getStatus()), wrapper_(raw_) {}
+
+QuietStatus::~QuietStatus() { raw_->dispose(); }
+
+bool QuietStatus::failed() const
+{
+    return (raw_->getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+}
+
+void freeStatement(Firebird::IStatement*& statement)
+{
+    if (!statement)
+        return;
+    QuietStatus status;
+    statement->free(status.wrapper());
+    if (status.failed())
+        statement->release();
+    statement = nullptr;
+}
+
+void closeResultSet(Firebird::IResultSet*& resultSet)
+{
+    if (!resultSet)
+        return;
+    QuietStatus status;
+    resultSet->close(status.wrapper());
+    if (status.failed())
+        resultSet->release();
+    resultSet = nullptr;
+}
+
+void rollbackTransaction(Firebird::ITransaction*& transaction)
+{
+    if (!transaction)
+        return;
+    QuietStatus status;
+    transaction->rollback(status.wrapper());
+    if (status.failed())
+        transaction->release();
+    transaction = nullptr;
+}
+
+void releaseMetadata(Firebird::IMessageMetadata*& metadata)
+{
+    if (metadata)
+        metadata->release();
+    metadata = nullptr;
+}
+
+}  // namespace update::fb
