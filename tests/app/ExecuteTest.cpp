@@ -1,0 +1,170 @@
+// "Execute" from the window, offscreen, on a real database: the order of
+// confirmation, validation, saving and connecting, the messages the operator
+// sees, and what is left behind when the pass completes, fails or is stopped.
+#include "ScriptedDialogs.h"
+#include "TempFolder.h"
+#include "app/Update_TaxRate_SPrice.h"
+#include "support/TempDatabase.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using test_support::TempDatabase;
+
+const QString confirmText = "Are you sure you want to proceed the update ?";
+
+class ExecuteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.execute("INSERT INTO MAS_DEPARTMENT (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '5', 2.12, '00000001')");
+        db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1001', 10.60, '00000001')");
+        db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1002', 5.00, '00000001')");
+        db.execute("INSERT INTO MAS_SCAN_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM, M_DEPARTMENT) "
+                   "VALUES ('01', '4000000000001', 1.06, '00', '005')");
+        window = std::make_unique<Tfrm_Vorn>(QString::fromStdString(settings.path().string()), &dialogs);
+        window->edDBPath->setText(QString::fromStdString(db.folder().string()));
+        window->edOldRate->setText("6");
+        window->edNewRate->setText("7");
+        window->cboTaxCode->setCurrentIndex(0);
+    }
+
+    std::vector<std::vector<std::string>> prices()
+    {
+        auto all = db.rows("SELECT M_CODE, M_Price FROM MAS_DEPARTMENT");
+        for (const char* table : {"MAS_PLU", "MAS_SCAN_PLU"}) {
+            auto more = db.rows(std::string("SELECT M_CODE, M_Price FROM ") + table + " ORDER BY M_CODE");
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        return all;
+    }
+
+    bool settingsSaved() const { return std::filesystem::exists(settings / "Update.ini"); }
+
+    TempDatabase db;
+    TempFolder settings;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Tfrm_Vorn> window;
+};
+
+TEST_F(ExecuteTest, CompletedPassResetsOnlyAfterTheCompletionBoxIsClosed)
+{
+    dialogs.onShow = [&](const ShownBox& box) {
+        if (box.text != "Update Completed") return;
+        EXPECT_EQ(window->lblTable->text(), "MAS_SCAN_PLU");
+        EXPECT_EQ(window->ProgressBar1->value(), window->ProgressBar1->maximum());
+        EXPECT_EQ(window->ProgressBar1->maximum(), 1);
+    };
+    window->btnExecute->click();
+    EXPECT_EQ(dialogs.shown, (std::vector<ShownBox>{{ShownBox::Confirm, confirmText},
+                                                    {ShownBox::Information, "Update Completed"}}));
+    EXPECT_EQ(prices(), (std::vector<std::vector<std::string>>{
+                            {"5", "2.14"}, {"1001", "10.7"}, {"1002", "5.029"}, {"4000000000001", "1.07"}}));
+    EXPECT_EQ(window->ProgressBar1->value(), 0);
+    EXPECT_EQ(window->lblTable->text(), "");
+    EXPECT_FALSE(window->dbVuraDezter.connected());
+    EXPECT_TRUE(settingsSaved());
+}
+
+TEST_F(ExecuteTest, AnsweringNoSavesAndConnectsNothing)
+{
+    dialogs.confirmAnswers = {app::Dialogs::Answer::No};
+    const auto before = prices();
+    window->btnExecute->click();
+    EXPECT_EQ(dialogs.shown, (std::vector<ShownBox>{{ShownBox::Confirm, confirmText}}));
+    EXPECT_FALSE(settingsSaved());
+    EXPECT_FALSE(window->dbVuraDezter.connected());
+    EXPECT_EQ(prices(), before);
+}
+
+TEST_F(ExecuteTest, ClosingTheConfirmationGoesOnLikeYes)
+{
+    dialogs.confirmAnswers = {app::Dialogs::Answer::Closed};
+    window->btnExecute->click();
+    EXPECT_EQ(dialogs.shown.back(), (ShownBox{ShownBox::Information, "Update Completed"}));
+}
+
+TEST_F(ExecuteTest, FailedValidationShowsEveryMessageAndSavesNothing)
+{
+    window->edDBPath->setText(QString::fromStdString((settings / "nowhere").string()));
+    window->edOldRate->setText("");
+    window->edNewRate->setText("6.5");
+    window->btnExecute->click();
+    EXPECT_EQ(dialogs.texts(), (QStringList{confirmText, "VURADEZ.GDB not found in mention path",
+                                            "Please input old rate", "New rate must be in number"}));
+    EXPECT_FALSE(settingsSaved());
+    EXPECT_FALSE(window->dbVuraDezter.connected());
+}
+
+TEST_F(ExecuteTest, ConnectionFailureIsShownAfterTheEntriesWereSaved)
+{
+    TempFolder notADatabase;
+    notADatabase.write("VURADEZ.GDB", "this is no database");
+    window->edDBPath->setText(QString::fromStdString(notADatabase.path().string()));
+    window->btnExecute->click();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].kind, ShownBox::Information);
+    EXPECT_TRUE(dialogs.shown[1].text.startsWith("Database connection failed, with message : "))
+        << dialogs.shown[1].text.toStdString();
+    EXPECT_GT(dialogs.shown[1].text.size(), QString("Database connection failed, with message : ").size());
+    EXPECT_TRUE(settingsSaved());
+    EXPECT_FALSE(window->dbVuraDezter.connected());
+}
+
+TEST_F(ExecuteTest, FailuresAfterConnectingChangeNothingAndSaySo)
+{
+    db.executeScript("SET TERM ^ ;\n"
+                     "CREATE EXCEPTION PRICE_LOCKED 'price is locked' ^\n"
+                     "GRANT USAGE ON EXCEPTION PRICE_LOCKED TO PUBLIC ^\n"
+                     "CREATE TRIGGER PLU_GUARD FOR MAS_PLU BEFORE UPDATE AS BEGIN\n"
+                     "  IF (OLD.M_CODE = '1002') THEN EXCEPTION PRICE_LOCKED;\n"
+                     "END ^\n"
+                     "SET TERM ; ^\n");
+    const auto before = prices();
+
+    window->btnExecute->click();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    const QString updateFailed = dialogs.shown[1].text;
+    EXPECT_EQ(dialogs.shown[1].kind, ShownBox::Information);
+    EXPECT_TRUE(updateFailed.startsWith("Selling Price update failed, with message : ")) << updateFailed.toStdString();
+    EXPECT_TRUE(updateFailed.contains("price is locked")) << updateFailed.toStdString();
+    EXPECT_TRUE(updateFailed.endsWith("\nNo selling price was changed."));
+    EXPECT_EQ(prices(), before);  // the department and the first PLU are back too
+    EXPECT_FALSE(window->dbVuraDezter.connected());
+    EXPECT_EQ(window->lblTable->text(), "MAS_PLU");  // left as the failure found it
+
+    dialogs.shown.clear();
+    window->edOldRate->setText("2147483648");  // digits only, so it passes validation
+    window->btnExecute->click();
+    EXPECT_EQ(dialogs.shown.back(),
+              (ShownBox{ShownBox::Failure, "'2147483648' is not a valid integer value.\nNo selling price was changed."}));
+    EXPECT_EQ(prices(), before);
+}
+
+TEST_F(ExecuteTest, CloseDuringThePassStopsItChangesNothingAndEndsTheWindow)
+{
+    const auto before = prices();
+    window->show();
+    int executeClicks = 0;
+    // Both fire from the event handling the pass does after its first row.
+    QTimer::singleShot(0, window.get(), [&] {
+        ++executeClicks;
+        window->btnExecute->click();  // ignored: a pass is running
+        window->btnClose->click();
+    });
+    window->btnExecute->click();
+    EXPECT_EQ(executeClicks, 1);
+    EXPECT_EQ(dialogs.texts(), QStringList{confirmText});
+    EXPECT_EQ(prices(), before);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->dbVuraDezter.connected());
+}
+
+} // namespace
