@@ -15,6 +15,8 @@ struct IntegerCase {
     std::int32_t expected;  // position read
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << (c.line ? c.line : "(no key)"); }
+
 class TaxCodeForms : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(TaxCodeForms, ReadAsThePlatformReadsIntegers)
@@ -32,7 +34,10 @@ INSTANTIATE_TEST_SUITE_P(Settings, TaxCodeForms,
                                            IntegerCase{"TAXCODE=\"3\"", 3}, IntegerCase{"TAXCODE=abc", 0},
                                            IntegerCase{"TAXCODE=3.0", 0}, IntegerCase{"TAXCODE=", 0},
                                            IntegerCase{"TAXCODE=9", 9}, IntegerCase{"TAXCODE=-1", -1},
-                                           IntegerCase{"TAXCODE=0x", 0}, IntegerCase{nullptr, 0}));
+                                           IntegerCase{"TAXCODE=0x", 0}, IntegerCase{nullptr, 0}),
+                         [](const ::testing::TestParamInfo<IntegerCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 TEST(Settings, XjCheckIsTrueForAnyNonZeroInteger)
 {
