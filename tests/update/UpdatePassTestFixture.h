@@ -1,0 +1,124 @@
+#pragma once
+// Shared pieces of the update pass tests: an observer that records what the
+// pass reports, and a fixture with a fresh back-office database, the program
+// user's session and helpers to fill and read the three tables.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pricing/TextOps.h"
+#include "support/TempDatabase.h"
+#include "update/DatabaseSession.h"
+#include "update/Query.h"
+#include "update/UpdatePass.h"
+
+namespace pass_test {
+
+// Every report as a short text, in the order the pass made them.
+class RecordingObserver : public update::PassObserver {
+public:
+    std::string taxCode = "1";
+    int stopAfterRows = -1;  // ask to stop once this many rows are done; -1: never
+    std::vector<std::string> events;
+    int rowsDone = 0;
+
+    void tableStarted(const std::string& tableName) override { events.push_back("table " + tableName); }
+    void rowCountKnown(std::int64_t rows) override { events.push_back("rows " + std::to_string(rows)); }
+    void rowDone() override
+    {
+        ++rowsDone;
+        events.push_back("done");
+    }
+    std::string chosenTaxCode() override { return taxCode; }
+    bool stopRequested() override { return stopAfterRows >= 0 && rowsDone >= stopAfterRows; }
+};
+
+// A row of one of the three tables; department only for scanned PLUs.
+struct ItemRow {
+    const char* table;
+    const char* menuCode;
+    const char* code;
+    const char* price;  // as an SQL literal
+    const char* program;
+    const char* department = nullptr;
+};
+
+// The double an SQL literal such as "10.60" stands for, independent of the
+// C locale.
+inline double literalValue(const std::string& text)
+{
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size())
+        throw std::invalid_argument("not a number: " + text);
+    return value;
+}
+
+class UpdatePassTest : public ::testing::Test {
+protected:
+    void insert(const ItemRow& row)
+    {
+        const bool scanned = row.department != nullptr;
+        db.execute(std::string("INSERT INTO ") + row.table + " (M_MENUCODE, M_CODE, M_Price, M_PROGRAM" +
+                   (scanned ? ", M_DEPARTMENT" : "") + ") VALUES (" + pricing::quoted(row.menuCode) + ", " +
+                   pricing::quoted(row.code) + ", " + row.price + ", " + pricing::quoted(row.program) +
+                   (scanned ? ", " + pricing::quoted(row.department) : std::string()) + ")");
+    }
+
+    update::PassOutcome run()
+    {
+        if (!session.connected())
+            session.connect(db.connectionParams());
+        return update::runUpdatePass(session, qryTemp, settings, observer);
+    }
+
+    // The stored price as another connection sees it (so only committed work).
+    double storedPrice(const std::string& table, const std::string& menuCode, const std::string& code)
+    {
+        update::Query query(db.adminSession());
+        query.openSelect("SELECT M_Price FROM " + table + " WHERE M_MENUCODE = " + pricing::quoted(menuCode) +
+                         " AND M_CODE = " + pricing::quoted(code));
+        if (query.eof())
+            throw std::runtime_error("no row " + table + " " + menuCode + "/" + code);
+        return query.fieldAsDouble("M_Price");
+    }
+
+    // Every committed row of the three tables, every column, prices to the bit.
+    std::vector<std::string> allRows()
+    {
+        std::vector<std::string> rows;
+        update::Query query(db.adminSession());
+        for (const char* table : update::passTables) {
+            query.openSelect(std::string("SELECT * FROM ") + table + " ORDER BY M_MENUCODE, M_CODE");
+            for (; !query.eof(); query.next()) {
+                std::string row = table;
+                for (unsigned i = 0; i < query.columnCount(); ++i) {
+                    row += '|';
+                    if (query.columnName(i) == "M_PRICE") {
+                        char bits[20];
+                        const auto bitsEnd = std::to_chars(bits, bits + sizeof bits,
+                                                           std::bit_cast<std::uint64_t>(query.columnAsDouble(i)), 16);
+                        row.append(bits, bitsEnd.ptr);
+                    } else {
+                        row += query.columnAsString(i);
+                    }
+                }
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    }
+
+    test_support::TempDatabase db;
+    update::DatabaseSession session;
+    update::Query qryTemp{session};
+    update::PassSettings settings{"6", "7"};
+    RecordingObserver observer;
+};
+
+}  // namespace pass_test

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "UpdatePassTestFixture.h"
+#include "pricing/TextOps.h"
+#include "update/PreparedStatement.h"
+#include "update/PriceLiteral.h"
+
+namespace {
+
+using pass_test::ItemRow;
+using update::DatabaseError;
+using update::PassOutcome;
+using update::PreparedStatement;
+using update::Query;
+
+// The update statement with the price written into its text, exactly as the
+// back office has always built it.
+std::string literalUpdate(const std::string& table, const std::string& priceText, const std::string& menuCode,
+                          const std::string& code)
+{
+    return "UPDATE " + table + " SET M_Price = " + priceText + " " + "WHERE M_MENUCODE = " +
+           pricing::quoted(menuCode) + "AND M_CODE = " + pricing::quoted(code);
+}
+
+// A stored price to the bit, with its exact text for NUMERIC columns.
+std::string storedValue(Query& query, const std::string& table, const std::string& code)
+{
+    query.openSelect("SELECT M_Price FROM " + table + " WHERE M_CODE = " + pricing::quoted(code));
+    if (query.fieldIsNull("M_Price"))
+        return "null";
+    return std::to_string(std::bit_cast<std::uint64_t>(query.fieldAsDouble("M_Price"))) + " " +
+           query.fieldAsString("M_Price");
+}
+
+class PriceBindingTest : public pass_test::UpdatePassTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* table : kTwinTables) {
+            const std::string type = std::string(table) == "TWIN_DOUBLE" ? "DOUBLE PRECISION" : "NUMERIC(15,2)";
+            db.execute(std::string("CREATE TABLE ") + table +
+                       " (M_MENUCODE VARCHAR(10) NOT NULL, M_CODE VARCHAR(10) NOT NULL, M_Price " + type + ")");
+            db.execute(std::string("GRANT ALL ON ") + table + " TO PUBLIC");
+            db.execute(std::string("INSERT INTO ") + table + " VALUES ('01', 'LITERAL', NULL)");
+            db.execute(std::string("INSERT INTO ") + table + " VALUES ('01', 'BOUND', NULL)");
+        }
+        session.connect(db.connectionParams());
+    }
+
+    static constexpr const char* kTwinTables[] = {"TWIN_DOUBLE", "TWIN_NUMERIC"};
+};
+
+// The bound price must land exactly where the literal would: a price bound
+// as a double would store 5.02 for 5.025 in a NUMERIC(15,2) column, where the
+// literal stores 5.03.
+TEST_F(PriceBindingTest, BoundPriceStoresWhatTheLiteralStatementStores)
+{
+    const char* priceTexts[] = {
+        "10.7", "5.029", "0", "4.9755", "11.235", "1200",
+        // third decimal 5: decided by the literal's exact digits, not a double
+        "5.025", "0.125", "2.675", "1.005", "1.015", "-2.675",
+        "0.0001", "0.000123456789012345", "999999999999999", "123456789012.345", "0.333333333333333",
+        // the exponent layout of the general text form
+        "1E-5", "1.5E-7", "1E15", "1.23456789012346E17",
+    };
+    Query reader(session);
+    Query literal(session);
+    for (const char* table : kTwinTables) {
+        PreparedStatement bound(session, std::string("UPDATE ") + table +
+                                             " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ?");
+        for (const std::string priceText : priceTexts) {
+            SCOPED_TRACE(std::string(table) + " " + priceText);
+            literal.runStatement(std::string("UPDATE ") + table + " SET M_Price = NULL");
+
+            std::string literalFailure, boundFailure;
+            try {
+                literal.runStatement(literalUpdate(table, priceText, "01", "LITERAL"));
+            } catch (const DatabaseError& e) {
+                literalFailure = e.what();
+            }
+            try {
+                update::bindPriceLiteral(bound, 0, priceText);
+                bound.setString(1, "01");
+                bound.setString(2, "BOUND");
+                bound.execute();
+            } catch (const DatabaseError& e) {
+                boundFailure = e.what();
+            }
+            EXPECT_EQ(boundFailure.empty(), literalFailure.empty()) << boundFailure << literalFailure;
+            EXPECT_EQ(storedValue(reader, table, "BOUND"), storedValue(reader, table, "LITERAL"));
+        }
+    }
+}
+
+using PassIntoNumericColumnTest = pass_test::UpdatePassTest;
+
+// The whole pass on a back office whose PLU prices are NUMERIC(15,2): each
+// new price must equal what the literal statement stores on a twin row.
+TEST_F(PassIntoNumericColumnTest, StoresWhatTheLiteralStatementStores)
+{
+    db.execute("DROP TABLE MAS_PLU");
+    db.execute("CREATE TABLE MAS_PLU (M_MENUCODE VARCHAR(10) NOT NULL, M_CODE VARCHAR(20) NOT NULL, "
+               "M_Price NUMERIC(15,2), M_PROGRAM VARCHAR(30), PRIMARY KEY (M_MENUCODE, M_CODE))");
+    db.execute("GRANT ALL ON MAS_PLU TO PUBLIC");
+    struct Case {
+        const char* code;
+        const char* price;
+        const char* newPriceText;  // at 0 % -> 5 %: the rounded price x 1.05
+    };
+    const Case cases[] = {{"A", "4.70", "4.935"}, {"B", "0.50", "0.525"}, {"C", "2.50", "2.625"},
+                          {"D", "2.10", "2.205"}, {"E", "10.60", "11.13"}};
+    for (const Case& c : cases) {
+        insert({"MAS_PLU", "01", c.code, c.price, "00000001"});
+        // The twin has no price, so the pass never selects it.
+        insert({"MAS_PLU", "01", (std::string("TWIN-") + c.code).c_str(), "0", "00000001"});
+    }
+    settings = {"0", "5"};
+    ASSERT_EQ(run(), PassOutcome::Completed);
+
+    Query reader(session);
+    Query literal(session);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string twin = std::string("TWIN-") + c.code;
+        literal.runStatement(literalUpdate("MAS_PLU", c.newPriceText, "01", twin));
+        EXPECT_EQ(storedValue(reader, "MAS_PLU", c.code), storedValue(reader, "MAS_PLU", twin));
+    }
+}
+
+}  // namespace
