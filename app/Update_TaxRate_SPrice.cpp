@@ -49,6 +49,14 @@ template <typename T> T* place(T* widget, int left, int top, int width = -1, int
     return widget;
 }
 
+// Qt builds the percentage text on every step to decide whether to repaint,
+// even while that text is hidden; the pass steps once per row.
+class ProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    QString text() const override { return isTextVisible() ? QProgressBar::text() : QString(); }
+};
+
 const QString nothingChanged = QStringLiteral("No selling price was changed.");
 
 } // namespace
@@ -73,11 +81,24 @@ public:
         w_.ProgressBar1->setValue(std::min(w_.ProgressBar1->value() + 1, w_.ProgressBar1->maximum()));
         QCoreApplication::processEvents();
     }
-    std::string chosenTaxCode() override { return toBytes(w_.cboTaxCode->currentText()); }
+    std::string chosenTaxCode() override
+    {
+        // Read for every row, converted only when it changed.
+        const QString current = w_.cboTaxCode->currentText();
+        if (current != lastText_ || !converted_) {
+            lastText_ = current;
+            lastBytes_ = toBytes(current);
+            converted_ = true;
+        }
+        return lastBytes_;
+    }
     bool stopRequested() override { return w_.stopRequested_; }
 
 private:
     Tfrm_Vorn& w_;
+    QString lastText_;
+    std::string lastBytes_;
+    bool converted_ = false;
 };
 
 Tfrm_Vorn::Tfrm_Vorn(const QString& settingsFolder, app::Dialogs* dialogs, QWidget* parent)
@@ -140,7 +161,7 @@ void Tfrm_Vorn::createComponents()
     btnBrowse = place(new QPushButton("...", this), 370, 24, 25, 25);
     btnExecute = place(new QPushButton("Execute", this), 261, 100, 91, 36);
     btnClose = place(new QPushButton("Close", this), 261, 141, 91, 33);
-    ProgressBar1 = place(new QProgressBar(this), 8, 181, 233, 17);
+    ProgressBar1 = place(new ProgressBar(this), 8, 181, 233, 17);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);

@@ -49,6 +49,9 @@ public:
     double fieldAsDouble(std::string_view name) const;
     bool fieldIsNull(std::string_view name) const;
 
+    // The 0-based position of a field, for readers that walk many rows.
+    unsigned indexOf(std::string_view name) const;
+
     // The same by 0-based column position, for generic readers.
     unsigned columnCount() const { return open_ ? columns_.count() : 0; }
     const std::string& columnName(unsigned index) const { return columns_.name(index); }
@@ -62,7 +65,6 @@ private:
     void sessionDestroyed() override;
 
     DatabaseSession& requireSession() const;
-    unsigned indexOf(std::string_view name) const;
     const FieldValue& currentField(unsigned index) const;
     void positionOn(std::size_t row);
 

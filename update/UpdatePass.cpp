@@ -56,16 +56,23 @@ private:
         rows_.openSelect(table.select);
         if (const auto count = rows_.rowCount(); count > 0) observer_.rowCountKnown(count);
 
+        // Fields are found by name once per table, not once per row.
+        const unsigned menuCodeField = rows_.indexOf("M_MENUCODE");
+        const unsigned codeField = rows_.indexOf("M_CODE");
+        const unsigned programField = rows_.indexOf("M_PROGRAM");
+        const unsigned priceField = rows_.indexOf("M_Price");
+        if (table.scanned) departmentField_ = rows_.indexOf("M_DEPARTMENT");
+
         std::optional<PreparedStatement> update;
         while (!rows_.eof()) {
-            const std::string menuCode = rows_.fieldAsString("M_MENUCODE");
-            const std::string code = rows_.fieldAsString("M_CODE");
-            const std::string program = rows_.fieldAsString("M_PROGRAM");
+            const std::string menuCode = rows_.columnAsString(menuCodeField);
+            const std::string code = rows_.columnAsString(codeField);
+            const std::string program = rows_.columnAsString(programField);
             const std::string taxCode =
                 table.scanned ? scannedTaxCode(menuCode, program) : characterAt(program, taxCodePosition_);
 
             if (taxCode == observer_.chosenTaxCode()) {
-                const double newPrice = pricing::newSellingPrice(rows_.fieldAsDouble("M_Price"), oldFactor_,
+                const double newPrice = pricing::newSellingPrice(rows_.columnAsDouble(priceField), oldFactor_,
                                                                  newFactor_, settings_.roundValue);
                 const std::string priceText = pricing::sellingPriceText(newPrice);
                 try {
@@ -89,7 +96,7 @@ private:
     {
         // Normalised for every row, so "005" names department "5"; a code that
         // is no integer fails the pass even where the department isn't needed.
-        const std::string department = pricing::intToText(pricing::textToInt(rows_.fieldAsString("M_DEPARTMENT")));
+        const std::string department = pricing::intToText(pricing::textToInt(rows_.columnAsString(departmentField_)));
         std::string own = characterAt(program, 2);
         if (own != "0") return own;
         return departments_.taxCode(menuCode, department).value_or(own);
@@ -103,6 +110,7 @@ private:
     DepartmentTaxCodes departments_;
     double oldFactor_ = 1.0;
     double newFactor_ = 1.0;
+    unsigned departmentField_ = 0;
 };
 
 } // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// A believable back office, the same on every call: 1,000 departments,
+// 100,000 PLUs and 50,000 scanned PLUs, about half of them under the chosen
+// tax code, a third of the scanned PLUs deferring to their department.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test_support {
+class TempDatabase;
+}
+
+namespace update_bench {
+
+struct ItemRow {
+    std::string menuCode;
+    std::string code;
+    std::string name;
+    std::int64_t cents = 0;  // price in hundredths; 0 for an open-price item
+    std::string program;     // flag characters
+    std::string department;  // scanned PLUs only, sometimes zero-padded
+};
+
+struct Dataset {
+    // In the order the pass walks them: departments, PLUs, scanned PLUs.
+    std::array<std::vector<ItemRow>, 3> tables;
+};
+
+Dataset makeDataset();
+
+// Inserts every row, one prepared statement and one transaction per table.
+void load(const Dataset& data, test_support::TempDatabase& database);
+
+// Rows with a price above 0: what the pass walks.
+std::int64_t rowsSelected(const Dataset& data);
+
+struct PlannedUpdate {
+    std::string menuCode;
+    std::string code;
+    std::string priceText;  // the new price as the pass writes it
+};
+
+// Every update the pass must make, per table, in insertion order.
+using UpdatePlan = std::array<std::vector<PlannedUpdate>, 3>;
+UpdatePlan planUpdates(const Dataset& data);
+
+}  // namespace update_bench

@@ -1,0 +1,26 @@
+#pragma once
+// The four ways of making the same rate change, each timed on its own copy of
+// the database file. Connecting (and anything prepared ahead) is outside the
+// clock except for the window, whose click connects by itself.
+#include "BenchSettings.h"
+
+#include <filesystem>
+
+namespace update_bench {
+
+// update::runUpdatePass with an observer that does nothing.
+RunResult runProduct(const std::filesystem::path& databaseFile);
+
+// The same pass behind a click on "Execute" in the offscreen window.
+RunResult runWindow(const std::filesystem::path& databaseFile);
+
+// The engine's floor: the same selects and the same updates (new prices
+// worked out before the clock), one prepared statement per table, one
+// transaction, nothing else.
+RunResult runEngineLimit(const std::filesystem::path& databaseFile);
+
+// The pass as literally described: SQL text per row, autocommitted, and a
+// department look-up for every scanned PLU that defers to its department.
+RunResult runNaive(const std::filesystem::path& databaseFile);
+
+}  // namespace update_bench
