@@ -1,5 +1,6 @@
 #include "app/Dialogs.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -7,6 +8,27 @@
 #include <QStandardPaths>
 
 namespace app {
+namespace {
+
+// Qt answers a box closed through its title bar with the escape button; the
+// confirmation needs to tell that apart from Escape (No).
+class ConfirmationBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool closedByTitleBar() const { return closedByTitleBar_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!clickedButton()) closedByTitleBar_ = true;
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool closedByTitleBar_ = false;
+};
+
+} // namespace
 
 void QtDialogs::information(const QString& text)
 {
@@ -19,10 +41,11 @@ void QtDialogs::information(const QString& text)
 
 Dialogs::Answer QtDialogs::confirm(const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner_);
+    ConfirmationBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner_);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     box.exec();
+    if (box.closedByTitleBar()) return Answer::Closed;
     auto* clicked = box.clickedButton();
     if (clicked == box.button(QMessageBox::No)) return Answer::No;
     if (clicked == box.button(QMessageBox::Yes)) return Answer::Yes;

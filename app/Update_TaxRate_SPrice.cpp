@@ -173,9 +173,10 @@ void Tfrm_Vorn::createComponents()
     place(lblTable, 9, 199);
     Button1 = place(new QPushButton("Save Setting", this), 153, 202, 87, 32);
 
-    // No default or cancel button: Enter presses only the focused button.
+    // No default or cancel button: Enter presses only the focused button
+    // (outside a dialog Qt does that only for auto-default buttons).
     for (QPushButton* b : {btnBrowse, btnExecute, btnClose, Button1}) {
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
         b->setDefault(false);
     }
 

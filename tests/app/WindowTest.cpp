@@ -5,7 +5,9 @@
 #include "app/ProgramTitle.h"
 #include "app/Update_TaxRate_SPrice.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +135,25 @@ TEST(ProgramTitle, DerivedFromTheProgramFileName)
     EXPECT_EQ(app::failureText("Unable to write to /x/Update.ini"), "Unable to write to /x/Update.ini.");
     EXPECT_EQ(app::failureText("Done."), "Done.");
     EXPECT_EQ(app::failureText("Stop!"), "Stop!");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Window, EnterPressesOnlyTheFocusedButton)
+{
+    TempFolder dir;
+    ScriptedDialogs dialogs;
+    Tfrm_Vorn w(folderOf(dir), &dialogs);
+    auto pressEnter = [](QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    };
+    pressEnter(w.edOldRate);
+    EXPECT_TRUE(dialogs.shown.empty());
+    pressEnter(w.Button1);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Setting Saved"});
 }
 
 } // namespace
