@@ -11,15 +11,6 @@ namespace {
 
 constexpr int kDialect = 3;
 
-std::string resolveServerName(std::string name)
-{
-#ifndef _WIN32
-    // The folder is typed the way the back office writes it, with '\'.
-    std::replace(name.begin(), name.end(), '\\', '/');
-#endif
-    return name;
-}
-
 std::vector<unsigned char> buildTpb(Firebird::ThrowStatusWrapper* status, bool snapshot,
                                     int lockTimeoutSeconds)
 {
@@ -77,7 +68,9 @@ void DatabaseSession::connect(const ConnectionParams& params)
         dpb->insertInt(status.wrapper(), isc_dpb_sql_dialect, kDialect);
         dpb->insertString(status.wrapper(), isc_dpb_lc_ctype, "NONE");
         Firebird::IProvider* dispatcher = fb::master()->getDispatcher();
-        const std::string path = resolveServerName(params.serverName);
+        // Used as given: the caller joins folder and file with the platform's
+        // separator, exactly as validation checked them.
+        const std::string& path = params.serverName;
         try {
             attachment_ = dispatcher->attachDatabase(status.wrapper(), path.c_str(),
                                                      dpb->getBufferLength(status.wrapper()),

@@ -16,9 +16,8 @@ namespace update {
 struct ConnectionParams {
     std::string userName;
     std::string password;
-    // A database file path, or "host:path" for a server. On systems whose
-    // folder separator is '/', a '\' is read as a folder separator too, so
-    // "folder\VURADEZ.GDB" names the file inside folder.
+    // A database file path (opened in-process, or through a local server
+    // that already holds it), or "host:path" for a server; used as given.
     std::string serverName;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "support/TempDatabase.h"
@@ -229,12 +230,17 @@ TEST(SessionConnectTest, MissingFileGivesTheEngineMessageWithoutThePassword)
     EXPECT_FALSE(session.connected());
 }
 
-TEST(SessionConnectTest, BackslashSeparatesTheFileFromItsFolder)
+TEST(SessionConnectTest, ServerNameIsUsedAsGiven)
 {
+    // A folder name may hold a backslash here; it must not be read as a separator.
     TempDatabase db;
     db.execute("INSERT INTO MAS_DEPARTMENT (M_MENUCODE, M_CODE, M_Price) VALUES ('01', '5', 1)");
+    db.disconnectAdmin();
+    const auto folder = db.folder() / "shop\\db";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(db.path(), folder / "VURADEZ.GDB");
     DatabaseSession session;
-    session.connect({"BVTTOY", "", db.folder().string() + "\\VURADEZ.GDB"});
+    session.connect({"BVTTOY", "", (folder / "VURADEZ.GDB").string()});
     ASSERT_TRUE(session.connected());
     Query query(session);
     query.openSelect("SELECT M_CODE FROM MAS_DEPARTMENT");
