@@ -148,23 +148,33 @@ TEST_F(ExecuteTest, FailuresAfterConnectingChangeNothingAndSaySo)
     EXPECT_EQ(prices(), before);
 }
 
-TEST_F(ExecuteTest, CloseDuringThePassStopsItChangesNothingAndEndsTheWindow)
+TEST_F(ExecuteTest, ClosingDuringThePassStopsItChangesNothingAndEndsTheWindow)
 {
     const auto before = prices();
-    window->show();
-    int executeClicks = 0;
-    // Both fire from the event handling the pass does after its first row.
-    QTimer::singleShot(0, window.get(), [&] {
-        ++executeClicks;
-        window->btnExecute->click();  // ignored: a pass is running
-        window->btnClose->click();
-    });
-    window->btnExecute->click();
-    EXPECT_EQ(executeClicks, 1);
-    EXPECT_EQ(dialogs.texts(), QStringList{confirmText});
-    EXPECT_EQ(prices(), before);
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->dbVuraDezter.connected());
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Close button", [&] { window->btnClose->click(); }},
+        {"title bar", [&] { window->close(); }},
+    };
+    for (const auto& [way, closeIt] : ways) {
+        SCOPED_TRACE(way);
+        dialogs.shown.clear();
+        window->show();
+        int executeClicks = 0;
+        // Both fire from the event handling the pass does after its first row.
+        QTimer::singleShot(0, window.get(), [&] {
+            ++executeClicks;
+            window->btnExecute->click();  // ignored: a pass is running
+            closeIt();
+            EXPECT_TRUE(window->isVisible());  // not before the pass has rolled back
+        });
+        window->btnExecute->click();
+        EXPECT_EQ(executeClicks, 1);
+        EXPECT_EQ(dialogs.texts(), QStringList{confirmText});
+        EXPECT_EQ(prices(), before);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(window->dbVuraDezter.connected());
+        EXPECT_FALSE(window->passRunning());
+    }
 }
 
 } // namespace
