@@ -185,10 +185,8 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 std::int32_t IniFile::readInteger(const std::string& section, const std::string& key,
                                   std::int32_t defaultValue) const
 {
-    std::string text = readString(section, key, "");
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text = "$" + text.substr(2);
-    return pricing::textToIntDefault(text, defaultValue);
+    // "0x1F" needs no rewrite to "$1F": the integer reader takes both prefixes.
+    return pricing::textToIntDefault(readString(section, key, ""), defaultValue);
 }
 
 bool IniFile::readBool(const std::string& section, const std::string& key, bool defaultValue) const

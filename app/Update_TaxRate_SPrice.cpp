@@ -85,10 +85,9 @@ public:
     {
         // Read for every row, converted only when it changed.
         const QString current = w_.cboTaxCode->currentText();
-        if (current != lastText_ || !converted_) {
+        if (current != lastText_) {
             lastText_ = current;
             lastBytes_ = toBytes(current);
-            converted_ = true;
         }
         return lastBytes_;
     }
@@ -97,8 +96,7 @@ public:
 private:
     Tfrm_Vorn& w_;
     QString lastText_;
-    std::string lastBytes_;
-    bool converted_ = false;
+    std::string lastBytes_;  // toBytes(lastText_); both start empty
 };
 
 Tfrm_Vorn::Tfrm_Vorn(const QString& settingsFolder, app::Dialogs* dialogs, QWidget* parent)
@@ -337,6 +335,7 @@ void Tfrm_Vorn::runPass()
     settings.newRateText = toBytes(edNewRate->text());
     settings.xjSeries = chkXJ->isChecked();
     settings.roundValue = RoundValue;
+    settings.decimalSeparator = decimalSeparator_;
 
     WindowPassObserver observer(*this);
     passRunning_ = true;

@@ -61,9 +61,6 @@ public:
     static long double RoundN(long double value, std::int32_t digits);
     static long double RoundToValue(const std::string& mode, pricing::Currency value, pricing::Currency step);
 
-    // The current regional decimal separator (one character, "." when unknown).
-    char decimalSeparator() const { return decimalSeparator_; }
-
 public slots:
     void btnCloseClick();
     void btnExecuteClick();
@@ -93,6 +90,7 @@ private:
 
     std::unique_ptr<app::Dialogs> ownDialogs_;
     app::Dialogs* dialogs_;
+    // The current regional decimal separator (one character, "." when unknown).
     char decimalSeparator_ = '.';
     bool passRunning_ = false;
     bool stopRequested_ = false;

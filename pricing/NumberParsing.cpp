@@ -14,6 +14,21 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Skips an optional "+" or "-" at i; true when it was "-".
+bool readSign(const std::string& text, std::size_t& i)
+{
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return text[i++] == '-';
+    return false;
+}
+
+// Skips blanks (the space character only) from i.
+void skipBlanks(const std::string& text, std::size_t& i)
+{
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+}
+
 int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -32,13 +47,8 @@ std::optional<Extended> parseExtended(const std::string& text, char separator)
 {
     const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    skipBlanks(text, i);
+    const bool negative = readSign(text, i);
 
     Extended mantissa = 0;
     bool sawDigitOrSeparator = false;
@@ -63,11 +73,7 @@ std::optional<Extended> parseExtended(const std::string& text, char separator)
     long long exponent = 0;
     if (i < n && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
-        bool exponentNegative = false;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            exponentNegative = text[i] == '-';
-            ++i;
-        }
+        const bool exponentNegative = readSign(text, i);
         while (i < n && isDigit(text[i]) && exponent < kExponentDigitLimit) {
             exponent = exponent * 10 + (text[i] - '0');
             ++i;
@@ -75,8 +81,7 @@ std::optional<Extended> parseExtended(const std::string& text, char separator)
         if (exponentNegative)
             exponent = -exponent;
     }
-    while (i < n && text[i] == ' ')
-        ++i;
+    skipBlanks(text, i);
     if (i != n)
         return std::nullopt;
 
@@ -90,13 +95,8 @@ std::optional<std::int32_t> parseInt(const std::string& text)
 {
     const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    skipBlanks(text, i);
+    const bool negative = readSign(text, i);
 
     bool hex = false;
     if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {

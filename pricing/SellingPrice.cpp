@@ -12,11 +12,12 @@ double taxFactor(std::int32_t ratePercent)
     return static_cast<double>(rate / 100 + 1);
 }
 
-double newSellingPrice(double price, double oldFactor, double newFactor, double roundValue)
+double newSellingPrice(double price, double oldFactor, double newFactor, double roundValue,
+                       char decimalSeparator)
 {
     const Currency preTax = toCurrency(checkedDivide(price, oldFactor));
     const Currency step = toCurrency(roundValue);
-    const double rounded = static_cast<double>(RoundToValue("N", preTax, step));
+    const double rounded = static_cast<double>(RoundToValue("N", preTax, step, decimalSeparator));
     return static_cast<double>(static_cast<Extended>(rounded) * static_cast<Extended>(newFactor));
 }
 

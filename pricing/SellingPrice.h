@@ -17,7 +17,10 @@ double taxFactor(std::int32_t ratePercent);
 // newFactor in extended precision, stored as a double; no further rounding.
 //   example: newSellingPrice(10.6, 1.06, 1.07, 0.05) -> 10.700000000000001
 //   example: newSellingPrice(5, 1.06, 1.07, 0.05) -> 5.0290000000000008
-double newSellingPrice(double price, double oldFactor, double newFactor, double roundValue);
+// The rounding writes and reads back a two-decimal text with decimalSeparator;
+// the result does not depend on it.
+double newSellingPrice(double price, double oldFactor, double newFactor, double roundValue,
+                       char decimalSeparator = '.');
 
 // The general text form with 15 significant digits and always a period, for
 // SQL statements whatever the regional settings.

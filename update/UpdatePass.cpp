@@ -61,7 +61,7 @@ private:
         const unsigned codeField = rows_.indexOf("M_CODE");
         const unsigned programField = rows_.indexOf("M_PROGRAM");
         const unsigned priceField = rows_.indexOf("M_Price");
-        if (table.scanned) departmentField_ = rows_.indexOf("M_DEPARTMENT");
+        const unsigned departmentField = table.scanned ? rows_.indexOf("M_DEPARTMENT") : 0;
 
         std::optional<PreparedStatement> update;
         while (!rows_.eof()) {
@@ -69,11 +69,13 @@ private:
             const std::string code = rows_.columnAsString(codeField);
             const std::string program = rows_.columnAsString(programField);
             const std::string taxCode =
-                table.scanned ? scannedTaxCode(menuCode, program) : characterAt(program, taxCodePosition_);
+                table.scanned ? scannedTaxCode(menuCode, program, rows_.columnAsString(departmentField))
+                              : characterAt(program, taxCodePosition_);
 
             if (taxCode == observer_.chosenTaxCode()) {
                 const double newPrice = pricing::newSellingPrice(rows_.columnAsDouble(priceField), oldFactor_,
-                                                                 newFactor_, settings_.roundValue);
+                                                                 newFactor_, settings_.roundValue,
+                                                                 settings_.decimalSeparator);
                 const std::string priceText = pricing::sellingPriceText(newPrice);
                 try {
                     if (!update) update.emplace(session_, table.update);
@@ -92,11 +94,12 @@ private:
         return PassOutcome::Completed;
     }
 
-    std::string scannedTaxCode(const std::string& menuCode, const std::string& program)
+    std::string scannedTaxCode(const std::string& menuCode, const std::string& program,
+                               const std::string& departmentText)
     {
         // Normalised for every row, so "005" names department "5"; a code that
         // is no integer fails the pass even where the department isn't needed.
-        const std::string department = pricing::intToText(pricing::textToInt(rows_.columnAsString(departmentField_)));
+        const std::string department = pricing::intToText(pricing::textToInt(departmentText));
         std::string own = characterAt(program, 2);
         if (own != "0") return own;
         return departments_.taxCode(menuCode, department).value_or(own);
@@ -110,7 +113,6 @@ private:
     DepartmentTaxCodes departments_;
     double oldFactor_ = 1.0;
     double newFactor_ = 1.0;
-    unsigned departmentField_ = 0;
 };
 
 } // namespace

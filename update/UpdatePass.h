@@ -19,6 +19,7 @@ struct PassSettings {
     std::string newRateText;
     bool xjSeries = false;     // tax code at character 13 instead of 8
     double roundValue = 0.05;  // the rounding step, converted to money per row
+    char decimalSeparator = '.';  // the regional one; prices in SQL always use '.'
     int lockTimeoutSeconds = 10;
 };
 
