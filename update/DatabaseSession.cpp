@@ -128,19 +128,10 @@ void DatabaseSession::endTransaction(bool commitIt)
         return;
     for (detail::SessionResource* resource : resources_)
         resource->transactionEnding();
-    if (!commitIt) {
+    if (commitIt)
+        fb::commitTransaction(transaction_);  // a failed commit leaves it open
+    else
         fb::rollbackTransaction(transaction_);
-        return;
-    }
-    fb::Status status;
-    try {
-        transaction_->commit(status.wrapper());
-        transaction_ = nullptr;
-    } catch (const Firebird::FbException& e) {
-        // A failed commit leaves the transaction open; the caller decides
-        // whether to retry or roll back.
-        throw fb::toDatabaseError(e);
-    }
 }
 
 Firebird::ITransaction* DatabaseSession::startAutocommitTransaction()
@@ -181,15 +172,8 @@ StatementTransaction::~StatementTransaction()
 
 void StatementTransaction::commit()
 {
-    if (!owned_ || !transaction_)
-        return;
-    fb::Status status;
-    try {
-        transaction_->commit(status.wrapper());
-        transaction_ = nullptr;
-    } catch (const Firebird::FbException& e) {
-        throw fb::toDatabaseError(e);
-    }
+    if (owned_)
+        fb::commitTransaction(transaction_);
 }
 
 Firebird::ITransaction* StatementTransaction::takeOwned()

@@ -77,6 +77,19 @@ void rollbackTransaction(Firebird::ITransaction*& transaction)
     transaction = nullptr;
 }
 
+void commitTransaction(Firebird::ITransaction*& transaction)
+{
+    if (!transaction)
+        return;
+    Status status;
+    try {
+        transaction->commit(status.wrapper());
+        transaction = nullptr;
+    } catch (const Firebird::FbException& e) {
+        throw toDatabaseError(e);
+    }
+}
+
 void releaseMetadata(Firebird::IMessageMetadata*& metadata)
 {
     if (metadata)

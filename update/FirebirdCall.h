@@ -58,4 +58,8 @@ void closeResultSet(Firebird::IResultSet*& resultSet);
 void rollbackTransaction(Firebird::ITransaction*& transaction);
 void releaseMetadata(Firebird::IMessageMetadata*& metadata);
 
+// Commits and clears the pointer; on failure throws DatabaseError and leaves
+// the transaction open, for the caller to roll back.
+void commitTransaction(Firebird::ITransaction*& transaction);
+
 }  // namespace update::fb
