@@ -129,7 +129,6 @@ void Tfrm_Vorn::createComponents()
     setWindowTitle("Update Selling Price");
     setFixedSize(411, 247);
     setFont(layoutFont(11));
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     GroupBox1 = place(new QGroupBox(this), 8, 56, 233, 121);
     chkXJ = place(new QCheckBox("XJ series", GroupBox1), 104, 12, 89, 17);
