@@ -45,6 +45,15 @@ Firebird::ITransaction* startWith(Firebird::IAttachment* attachment,
 
 }  // namespace
 
+bool DatabaseError::isLockConflict() const
+{
+    for (const long code : codes_)
+        if (code == isc_update_conflict || code == isc_deadlock || code == isc_lock_conflict ||
+            code == isc_lock_timeout)
+            return true;
+    return false;
+}
+
 DatabaseSession::DatabaseSession() = default;
 
 DatabaseSession::~DatabaseSession()

@@ -22,10 +22,21 @@ struct ConnectionParams {
 };
 
 // A failure reported by the database engine; what() is the engine's own
-// message text (several lines joined by '\n').
+// message text (several lines joined by '\n'), codes() its error codes.
 class DatabaseError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const std::string& message, std::vector<long> codes = {})
+        : std::runtime_error(message), codes_(std::move(codes))
+    {
+    }
+    const std::vector<long>& codes() const { return codes_; }
+    // Another transaction held the row: it still does (the wait ran out), or it
+    // let go after this statement began waiting. Either way the statement
+    // changed nothing and the transaction is still usable.
+    bool isLockConflict() const;
+
+private:
+    std::vector<long> codes_;
 };
 
 struct TransactionOptions {

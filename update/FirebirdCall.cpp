@@ -28,7 +28,14 @@ std::string messageOf(Firebird::IStatus* status)
 
 DatabaseError toDatabaseError(const Firebird::FbException& failure)
 {
-    return DatabaseError(messageOf(failure.getStatus()));
+    std::vector<long> codes;
+    const intptr_t* vector = failure.getStatus()->getErrors();
+    while (vector && *vector != isc_arg_end) {
+        if (vector[0] == isc_arg_gds) codes.push_back(static_cast<long>(vector[1]));
+        // Every argument but a string with its length takes two slots.
+        vector += vector[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return DatabaseError(messageOf(failure.getStatus()), std::move(codes));
 }
 
 Status::Status() : raw_(master()->getStatus()), wrapper_(raw_) {}

@@ -162,6 +162,15 @@ const PreparedStatement::InputLayout& PreparedStatement::inputLayout()
         }
     }
 
+    // A statement whose parameter types vary from one execution to the next
+    // (many prices, each typed as its own literal) would otherwise collect
+    // layouts without end.
+    constexpr std::size_t kMaxLayouts = 16;
+    if (layouts_.size() == kMaxLayouts) {
+        fb::releaseMetadata(layouts_.front().metadata);
+        layouts_.erase(layouts_.begin());
+    }
+
     InputLayout layout;
     const auto count = static_cast<unsigned>(parameters_.size());
     if (count > 0) {

@@ -58,6 +58,8 @@ public:
     std::string columnAsString(unsigned index) const;
     double columnAsDouble(unsigned index) const;
     bool columnIsNull(unsigned index) const;
+    // The raw value of the current row, valid until the query moves.
+    const FieldValue& columnValue(unsigned index) const { return currentField(index); }
 
 private:
     void transactionEnding() override {}

@@ -1,59 +1,39 @@
 #include "update/UpdatePass.h"
 
-#include "pricing/NumberText.h"
-#include "pricing/SellingPrice.h"
-#include "pricing/TextOps.h"
-#include "update/DepartmentTaxCodes.h"
 #include "update/PreparedStatement.h"
-#include "update/PriceLiteral.h"
+#include "update/RowPricing.h"
 
 #include <optional>
 
 namespace update {
 namespace {
 
-struct Table {
-    const char* name;
-    const char* select;
-    const char* update;
-    bool scanned;  // scanned PLUs may defer their tax code to their department
-};
-
-constexpr Table tables[] = {
-    {"MAS_DEPARTMENT", "SELECT M_MENUCODE, M_CODE, M_Price, M_PROGRAM FROM MAS_DEPARTMENT WHERE M_Price > 0",
-     "UPDATE MAS_DEPARTMENT SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ?", false},
-    {"MAS_PLU", "SELECT M_MENUCODE, M_CODE, M_Price, M_PROGRAM FROM MAS_PLU WHERE M_Price > 0",
-     "UPDATE MAS_PLU SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ?", false},
-    {"MAS_SCAN_PLU",
-     "SELECT M_MENUCODE, M_CODE, M_Price, M_PROGRAM, M_DEPARTMENT FROM MAS_SCAN_PLU WHERE M_Price > 0",
-     "UPDATE MAS_SCAN_PLU SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ?", true},
+class NoRecorder : public PassRecorder {
+public:
+    void priceChanged(const PriceChange&) override {}
 };
 
 class Pass {
 public:
-    Pass(DatabaseSession& session, Query& rows, const PassSettings& settings, PassObserver& observer)
-        : session_(session), rows_(rows), settings_(settings), observer_(observer),
-          taxCodePosition_(settings.xjSeries ? 13 : 8), departments_(session, taxCodePosition_)
+    Pass(DatabaseSession& session, Query& rows, const PassSettings& settings, PassObserver& observer,
+         PassRecorder& recorder)
+        : session_(session), rows_(rows), settings_(settings), observer_(observer), recorder_(recorder),
+          pricing_(session, settings)
     {
     }
 
-    PassOutcome run()
+    PassOutcome run(PassReport& report)
     {
-        const std::int32_t oldRate = pricing::textToInt(pricing::trim(settings_.oldRateText));
-        const std::int32_t newRate = pricing::textToInt(pricing::trim(settings_.newRateText));
-        oldFactor_ = pricing::taxFactor(oldRate);
-        newFactor_ = pricing::taxFactor(newRate);
-
-        for (const Table& table : tables)
-            if (walk(table) == PassOutcome::Stopped) return PassOutcome::Stopped;
+        for (std::size_t t = 0; t < std::size(priceTables); ++t)
+            if (walk(priceTables[t], report.tables[t]) == PassOutcome::Stopped) return PassOutcome::Stopped;
         return PassOutcome::Completed;
     }
 
 private:
-    PassOutcome walk(const Table& table)
+    PassOutcome walk(const PriceTable& table, TableCounts& counts)
     {
         observer_.tableStarted(table.name);
-        rows_.openSelect(table.select);
+        rows_.openSelect(selectStatement(table));
         if (const auto count = rows_.rowCount(); count > 0) observer_.rowCountKnown(count);
 
         // Fields are found by name once per table, not once per row.
@@ -63,76 +43,86 @@ private:
         const unsigned priceField = rows_.indexOf("M_Price");
         const unsigned departmentField = table.scanned ? rows_.indexOf("M_DEPARTMENT") : 0;
 
-        std::optional<PreparedStatement> update;
-        while (!rows_.eof()) {
-            const std::string menuCode = rows_.columnAsString(menuCodeField);
-            const std::string code = rows_.columnAsString(codeField);
-            const std::string program = rows_.columnAsString(programField);
-            const std::string taxCode =
-                table.scanned ? scannedTaxCode(menuCode, program, rows_.columnAsString(departmentField))
-                              : characterAt(program, taxCodePosition_);
+        std::optional<PreparedStatement> reread;
+        PriceWriter writer(session_, table, settings_.lockTimeoutSeconds,
+                           {[&](const PriceWrite& write, const StoredPrice& after) {
+                                if (after == write.guard) return;
+                                ++counts.changed;
+                                recorder_.priceChanged({&table, write.menuCode, write.code, write.guard, after});
+                            },
+                            [&](const PriceWrite& write) { return repriced(table, write, reread); }});
 
-            if (taxCode == observer_.chosenTaxCode()) {
-                const double newPrice = pricing::newSellingPrice(rows_.columnAsDouble(priceField), oldFactor_,
-                                                                 newFactor_, settings_.roundValue,
-                                                                 settings_.decimalSeparator);
-                const std::string priceText = pricing::sellingPriceText(newPrice);
-                try {
-                    if (!update) update.emplace(session_, table.update);
-                    bindPriceLiteral(*update, 0, priceText);
-                    update->setString(1, menuCode);
-                    update->setString(2, code);
-                    update->execute();
-                } catch (const DatabaseError& e) {
-                    throw UpdateStatementError(e.what());
-                }
+        ItemRow row;
+        while (!rows_.eof()) {
+            row.menuCode = rows_.columnAsString(menuCodeField);
+            row.code = rows_.columnAsString(codeField);
+            row.program = rows_.columnAsString(programField);
+            row.price = StoredPrice::of(rows_.columnValue(priceField));
+            if (table.scanned) row.department = rows_.columnAsString(departmentField);
+            ++counts.read;
+            if (pricing_.taxCodeOf(table, row) == observer_.chosenTaxCode()) {
+                ++counts.matched;
+                writer.add({row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}});
             }
             observer_.rowDone();
             if (observer_.stopRequested()) return PassOutcome::Stopped;
             rows_.next();
         }
+        writer.flush();
         return PassOutcome::Completed;
     }
 
-    std::string scannedTaxCode(const std::string& menuCode, const std::string& program,
-                               const std::string& departmentText)
+    // Another connection changed the row's price (or removed the row) since it
+    // was read: read it again and price it from what is stored now.
+    std::optional<PriceWrite> repriced(const PriceTable& table, const PriceWrite& missed,
+                                       std::optional<PreparedStatement>& reread)
     {
-        // Normalised for every row, so "005" names department "5"; a code that
-        // is no integer fails the pass even where the department isn't needed.
-        const std::string department = pricing::intToText(pricing::textToInt(departmentText));
-        std::string own = characterAt(program, 2);
-        if (own != "0") return own;
-        return departments_.taxCode(menuCode, department).value_or(own);
+        if (!reread) reread.emplace(session_, rereadStatement(table));
+        reread->setString(0, missed.menuCode);
+        reread->setString(1, missed.code);
+        reread->open();
+        std::optional<PriceWrite> again;
+        if (reread->fetch()) {
+            ItemRow row{missed.menuCode, missed.code, StoredPrice::of(reread->columnValue(0)),
+                        reread->columnAsString(1), table.scanned ? reread->columnAsString(2) : std::string()};
+            // Still one the pass would select and match?
+            if (!row.price.isNull() && row.price.toDouble() > 0 &&
+                pricing_.taxCodeOf(table, row) == observer_.chosenTaxCode())
+                again = PriceWrite{row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}};
+        }
+        reread->closeCursor();
+        return again;
     }
 
     DatabaseSession& session_;
     Query& rows_;
     const PassSettings& settings_;
     PassObserver& observer_;
-    std::size_t taxCodePosition_;
-    DepartmentTaxCodes departments_;
-    double oldFactor_ = 1.0;
-    double newFactor_ = 1.0;
+    PassRecorder& recorder_;
+    RowPricing pricing_;
 };
 
 } // namespace
 
-PassOutcome runUpdatePass(DatabaseSession& session, Query& qryTemp, const PassSettings& settings,
-                          PassObserver& observer)
+TransactionOptions passTransaction() { return TransactionOptions{false, 1}; }
+
+PassReport runUpdatePass(DatabaseSession& session, Query& qryTemp, const PassSettings& settings,
+                         PassObserver& observer, PassRecorder& recorder)
 {
-    session.startTransaction(TransactionOptions{true, settings.lockTimeoutSeconds});
+    session.startTransaction(passTransaction());
+    PassReport report;
     try {
-        PassOutcome outcome;
         {
-            Pass pass(session, qryTemp, settings, observer);
-            outcome = pass.run();
+            Pass pass(session, qryTemp, settings, observer, recorder);
+            report.outcome = pass.run(report);
         }  // prepared statements end before the transaction does
         qryTemp.close();
-        if (outcome == PassOutcome::Completed)
-            session.commit();
-        else
+        if (report.outcome != PassOutcome::Completed || settings.rollBackAtEnd) {
             session.rollback();
-        return outcome;
+            return report;
+        }
+        recorder.beforeCommit(report);
+        session.commit();
     } catch (...) {
         qryTemp.close();
         try {
@@ -142,6 +132,16 @@ PassOutcome runUpdatePass(DatabaseSession& session, Query& qryTemp, const PassSe
         }
         throw;
     }
+    // Committed: whatever happens from here on, the prices are changed.
+    recorder.committed();
+    return report;
+}
+
+PassOutcome runUpdatePass(DatabaseSession& session, Query& qryTemp, const PassSettings& settings,
+                          PassObserver& observer)
+{
+    NoRecorder none;
+    return runUpdatePass(session, qryTemp, settings, observer, none).outcome;
 }
 
 } // namespace update

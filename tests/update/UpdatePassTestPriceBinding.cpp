@@ -8,6 +8,8 @@
 #include "pricing/TextOps.h"
 #include "update/PreparedStatement.h"
 #include "update/PriceLiteral.h"
+#include "update/PriceWriter.h"
+#include "update/UpdatePass.h"
 
 namespace {
 
@@ -92,6 +94,72 @@ TEST_F(PriceBindingTest, BoundPriceStoresWhatTheLiteralStatementStores)
             }
             EXPECT_EQ(boundFailure.empty(), literalFailure.empty()) << boundFailure << literalFailure;
             EXPECT_EQ(storedValue(reader, table, "BOUND"), storedValue(reader, table, "LITERAL"));
+        }
+    }
+}
+
+// Prices written in one batch (and by the writer's per-row statement) land
+// exactly where the literal statement puts them, and a price the column
+// cannot take fails the batch with the engine's own message, changing nothing.
+TEST_F(PriceBindingTest, BatchedPricesStoreWhatTheLiteralStatementStores)
+{
+    const std::vector<std::string> priceTexts = {
+        "10.7", "5.029", "0", "4.9755", "11.235", "1200", "5.025", "0.125", "2.675", "1.005", "1.015", "-2.675",
+        "0.0001", "0.000123456789012345", "999999999999999", "123456789012.345", "0.333333333333333",
+        "1E-5", "1.5E-7", "1E15", "1.23456789012346E17"};
+    Query reader(session);
+    Query literal(session);
+    for (const bool batches : {true, false}) {
+        for (const char* table : kTwinTables) {
+            SCOPED_TRACE(std::string(table) + (batches ? " batched" : " per row"));
+            literal.runStatement(std::string("DELETE FROM ") + table);
+            const update::PriceTable twin{table, false};
+            std::vector<std::string> written;
+            std::string literalFailure;
+            for (std::size_t i = 0; i < priceTexts.size(); ++i) {
+                const std::string n = std::to_string(i);
+                literal.runStatement(std::string("INSERT INTO ") + table + " VALUES ('01', 'L" + n + "', 1)");
+                literal.runStatement(std::string("INSERT INTO ") + table + " VALUES ('01', 'B" + n + "', 1)");
+                try {
+                    literal.runStatement(literalUpdate(table, priceTexts[i], "01", "L" + n));
+                    written.push_back(n);
+                } catch (const DatabaseError& e) {
+                    literalFailure = e.what();
+                }
+            }
+            ASSERT_EQ(std::string(table) == "TWIN_NUMERIC", !literalFailure.empty());
+
+            int applied = 0;
+            update::PriceWriter writer(session, twin, 1,
+                                       {[&](const update::PriceWrite&, const update::StoredPrice&) { ++applied; },
+                                        [](const update::PriceWrite&) { return std::nullopt; }});
+            if (!batches) writer.disableBatches();
+            for (const std::string& n : written)
+                writer.add({"01", "B" + n, update::StoredPrice::ofScaled(1, 0), priceTexts[std::stoul(n)], {}});
+            writer.flush();
+            EXPECT_EQ(applied, int(written.size()));
+            EXPECT_EQ(writer.executions(), batches ? 1u : written.size());
+            for (const std::string& n : written)
+                EXPECT_EQ(storedValue(reader, table, "B" + n), storedValue(reader, table, "L" + n)) << priceTexts[std::stoul(n)];
+
+            if (!literalFailure.empty()) {
+                // The rejected price in the middle of a batch: its own message, no row changed.
+                session.startTransaction(update::passTransaction());
+                update::PriceWriter failing(session, twin, 1, {[](auto&, auto&) {}, [](auto&) { return std::nullopt; }});
+                if (!batches) failing.disableBatches();
+                failing.add({"01", "B0", update::StoredPrice::ofScaled(1070, -2), "1", {}});
+                failing.add({"01", "B1", update::StoredPrice::ofScaled(503, -2), "1.23456789012346E17", {}});
+                try {
+                    failing.flush();
+                    ADD_FAILURE() << "the batch took a price the column cannot hold";
+                } catch (const update::UpdateStatementError& e) {
+                    // A bound value is converted before the statement runs, so
+                    // the engine puts its DSQL lines in front of the same message.
+                    EXPECT_NE(std::string(e.what()).find(literalFailure), std::string::npos) << e.what();
+                }
+                session.rollback();
+                EXPECT_EQ(storedValue(reader, table, "B0"), storedValue(reader, table, "L0"));
+            }
         }
     }
 }

@@ -1,0 +1,180 @@
+#include "update/PriceWriter.h"
+
+#include "update/PriceLiteral.h"
+
+#include <thread>
+
+namespace update {
+namespace {
+
+// A price that keeps changing under the pass is read and computed again at
+// most this often before the pass gives up on it.
+constexpr int kMaxRereads = 10;
+
+// Parameters per row in the batch: menu code, code, new price, guard.
+constexpr unsigned kBatchParameters = 4;
+
+}  // namespace
+
+std::string batchStatement(const PriceTable& table, std::size_t rows)
+{
+    const std::string column = std::string("TYPE OF COLUMN ") + table.name + ".";
+    std::string inputs, outputs, body;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string n = std::to_string(i);
+        inputs += (i ? ", m" : "m") + n + " " + column + "M_MENUCODE = ?, c" + n + " " + column + "M_CODE = ?, p" + n +
+                  " " + column + "M_Price = ?, g" + n + " " + column + "M_Price = ?";
+        outputs += ", a" + n + " " + column + "M_Price";
+        body += std::string(" UPDATE ") + table.name + " SET M_Price = :p" + n + " WHERE M_MENUCODE = :m" + n +
+                " AND M_CODE = :c" + n + " AND M_Price = :g" + n + " RETURNING M_Price INTO :a" + n +
+                "; hits = hits || ROW_COUNT;";
+    }
+    return "EXECUTE BLOCK (" + inputs + ") RETURNS (hits VARCHAR(" + std::to_string(rows) + ")" + outputs +
+           ") AS BEGIN hits = '';" + body + " SUSPEND; END";
+}
+
+PriceWriter::PriceWriter(DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers)
+    : session_(session), table_(table), lockWait_(std::max(lockWaitSeconds, 1)), handlers_(std::move(handlers))
+{
+    queue_.reserve(kBatchRows);
+}
+
+PriceWriter::~PriceWriter() = default;
+
+void PriceWriter::add(PriceWrite write)
+{
+    queue_.push_back(std::move(write));
+    if (queue_.size() == kBatchRows) writeBatch();
+}
+
+void PriceWriter::flush()
+{
+    if (!queue_.empty()) writeBatch();
+}
+
+void PriceWriter::bindNewPrice(PreparedStatement& statement, unsigned index, const PriceWrite& write)
+{
+    if (write.exact.isNull())
+        bindPriceLiteral(statement, index, write.literal);
+    else
+        write.exact.bind(statement, index);
+}
+
+void PriceWriter::writeBatch()
+{
+    Clock::time_point started = Clock::now();
+    if (!batchesUsable_ || !tryBatch(started)) {
+        // Row by row; a row's wait for a lock counts from the batch's start.
+        std::vector<PriceWrite> rows;
+        rows.swap(queue_);
+        for (PriceWrite& write : rows) writeRow(std::move(write), started);
+    }
+    queue_.clear();
+}
+
+// True when the batch ran; false when its rows must be written one by one.
+bool PriceWriter::tryBatch(Clock::time_point& started)
+{
+    if (!batch_) {
+        try {
+            batch_ = std::make_unique<PreparedStatement>(session_, batchStatement(table_, kBatchRows));
+        } catch (const DatabaseError&) {
+            // The engine takes no batch here (an old engine, a column it cannot
+            // name by type): the per-row statement does the same work.
+            batchesUsable_ = false;
+            return false;
+        }
+    }
+    PreparedStatement& batch = *batch_;
+    for (std::size_t i = 0; i < kBatchRows; ++i) {
+        const auto at = static_cast<unsigned>(i * kBatchParameters);
+        if (i < queue_.size()) {
+            const PriceWrite& write = queue_[i];
+            batch.setString(at, write.menuCode);
+            batch.setString(at + 1, write.code);
+            bindNewPrice(batch, at + 2, write);
+            write.guard.bind(batch, at + 3);
+        } else {
+            // Unused places match no row.
+            for (unsigned p = 0; p < kBatchParameters; ++p) batch.setNull(at + p);
+        }
+    }
+    try {
+        started = Clock::now();
+        ++executions_;
+        batch.execute();
+    } catch (const DatabaseError& failure) {
+        // The block changed nothing. A lock is waited for row by row; any other
+        // failure is found again, with the failing row's own message, by the
+        // per-row statement.
+        if (!failure.isLockConflict()) batchesUsable_ = false;
+        return false;
+    }
+
+    const std::string hits = batch.columnAsString(0);
+    std::vector<PriceWrite> rows;
+    rows.swap(queue_);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i < hits.size() && hits[i] == '1') {
+            handlers_.applied(rows[i], StoredPrice::of(batch.columnValue(static_cast<unsigned>(i + 1))));
+        } else if (auto again = handlers_.missed(rows[i])) {
+            writeRow(std::move(*again), Clock::now());
+        }
+    }
+    return true;
+}
+
+void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
+{
+    for (int rereads = 0;;) {
+        const Clock::time_point attempt = Clock::now();
+        try {
+            if (const auto after = executeRow(write)) {
+                handlers_.applied(write, *after);
+                return;
+            }
+        } catch (const DatabaseError& failure) {
+            if (!failure.isLockConflict() || Clock::now() - waitingSince >= lockWait_)
+                throw UpdateStatementError(failure.what());
+            // The holder let go (or another took the row at once): try again,
+            // without hammering the server when the answer came at once.
+            if (Clock::now() - attempt < std::chrono::milliseconds(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (++rereads > kMaxRereads)
+            throw UpdateStatementError("The price of " + std::string(table_.name) + " " + write.menuCode + " / " +
+                                       write.code + " kept changing while it was being updated");
+        auto again = handlers_.missed(write);
+        if (!again) return;
+        write = std::move(*again);
+        waitingSince = Clock::now();
+    }
+}
+
+// The stored value when the guard held; nullopt when it missed.
+std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
+{
+    PreparedStatement& statement = rowStatement();
+    bindNewPrice(statement, 0, write);
+    statement.setString(1, write.menuCode);
+    statement.setString(2, write.code);
+    write.guard.bind(statement, 3);
+    ++executions_;
+    statement.execute();
+    // RETURNING gives null when no row was updated; a stored price is never
+    // null, since the guard compares it with a value.
+    if (statement.columnIsNull(0)) return std::nullopt;
+    return StoredPrice::of(statement.columnValue(0));
+}
+
+PreparedStatement& PriceWriter::rowStatement()
+{
+    if (!row_)
+        row_ = std::make_unique<PreparedStatement>(
+            session_, std::string("UPDATE ") + table_.name +
+                          " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ? RETURNING M_Price");
+    return *row_;
+}
+
+}  // namespace update

@@ -1,0 +1,105 @@
+#pragma once
+// Writes new prices into one table, many rows per execution, each row guarded
+// by the price its new one was computed from:
+//
+//   UPDATE MAS_PLU SET M_Price = :new WHERE M_MENUCODE = :menu AND M_CODE = :code
+//     AND M_Price = :guard RETURNING M_Price
+//
+// so a price that another connection changed and committed since it was read
+// is never overwritten from the old value (no lost update). Up to kBatchRows
+// such updates run in one EXECUTE BLOCK, which also hands back, per row,
+// whether its guard held and the value the engine stored.
+//
+// A row whose guard missed is handed to `missed`, which reads it again and
+// may return a new write for it. A batch that fails (a row held by another
+// transaction, a row the engine rejects) changed nothing, and its rows are
+// written one by one: a row held by another transaction is tried again until
+// it has waited `lockWaitSeconds`, then its lock failure ends the writing with
+// the engine's message; any other failure ends it at once.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "update/DatabaseSession.h"
+#include "update/PreparedStatement.h"
+#include "update/PriceTables.h"
+#include "update/StoredPrice.h"
+
+namespace update {
+
+// An update statement failed; what() is the engine's own message.
+class UpdateStatementError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PriceWrite {
+    std::string menuCode;
+    std::string code;
+    StoredPrice guard;  // the price now stored, that the new one replaces
+    // The new price: a decimal text bound as the SQL parser types that text as
+    // a literal (see PriceLiteral.h), or, when `exact` is set, that stored
+    // value itself.
+    std::string literal;
+    StoredPrice exact;
+};
+
+class PriceWriter {
+public:
+    static constexpr std::size_t kBatchRows = 64;
+
+    struct Handlers {
+        // The guard held: `after` is what the engine stored.
+        std::function<void(const PriceWrite&, const StoredPrice& after)> applied;
+        // The guard missed: the row is gone or its price changed; a new write
+        // for it, or nothing to leave it alone.
+        std::function<std::optional<PriceWrite>(const PriceWrite&)> missed;
+    };
+
+    // The session must be in a transaction that waits for locks; its own wait
+    // should be short (about a second), since this class bounds the whole
+    // wait for a row by lockWaitSeconds.
+    PriceWriter(DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers);
+    ~PriceWriter();
+    PriceWriter(const PriceWriter&) = delete;
+    PriceWriter& operator=(const PriceWriter&) = delete;
+
+    void add(PriceWrite write);
+    // Writes whatever is still queued.
+    void flush();
+
+    // Per-row statements only, e.g. to prove they store what a batch stores.
+    void disableBatches() { batchesUsable_ = false; }
+    // Statements run so far, batches and single rows.
+    std::size_t executions() const { return executions_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void writeBatch();
+    bool tryBatch(Clock::time_point& started);
+    void writeRow(PriceWrite write, Clock::time_point waitingSince);
+    std::optional<StoredPrice> executeRow(const PriceWrite& write);
+    PreparedStatement& rowStatement();
+    void bindNewPrice(PreparedStatement& statement, unsigned index, const PriceWrite& write);
+
+    DatabaseSession& session_;
+    const PriceTable& table_;
+    std::chrono::seconds lockWait_;
+    Handlers handlers_;
+    std::vector<PriceWrite> queue_;
+    std::unique_ptr<PreparedStatement> batch_;
+    std::unique_ptr<PreparedStatement> row_;
+    bool batchesUsable_ = true;
+    std::size_t executions_ = 0;
+};
+
+// The EXECUTE BLOCK text for `rows` guarded updates of one table.
+std::string batchStatement(const PriceTable& table, std::size_t rows);
+
+}  // namespace update

@@ -1,0 +1,37 @@
+#include "update/RowPricing.h"
+
+#include "pricing/NumberText.h"
+#include "pricing/SellingPrice.h"
+#include "pricing/TextOps.h"
+#include "update/UpdatePass.h"
+
+namespace update {
+
+RowPricing::RowPricing(DatabaseSession& session, const PassSettings& settings)
+    : settings_(settings),
+      oldRate_(pricing::textToInt(pricing::trim(settings.oldRateText))),
+      newRate_(pricing::textToInt(pricing::trim(settings.newRateText))),
+      oldFactor_(pricing::taxFactor(oldRate_)),
+      newFactor_(pricing::taxFactor(newRate_)),
+      taxCodePosition_(settings.xjSeries ? 13 : 8),
+      departments_(session, taxCodePosition_)
+{
+}
+
+std::string RowPricing::taxCodeOf(const PriceTable& table, const ItemRow& row)
+{
+    if (!table.scanned) return characterAt(row.program, taxCodePosition_);
+    const std::string department = pricing::intToText(pricing::textToInt(row.department));
+    std::string own = characterAt(row.program, 2);
+    if (own != "0") return own;
+    return departments_.taxCode(row.menuCode, department).value_or(own);
+}
+
+std::string RowPricing::newPriceText(const StoredPrice& price) const
+{
+    const double newPrice = pricing::newSellingPrice(price.toDouble(), oldFactor_, newFactor_, settings_.roundValue,
+                                                     settings_.decimalSeparator);
+    return pricing::sellingPriceText(newPrice);
+}
+
+}  // namespace update

@@ -1,0 +1,54 @@
+#pragma once
+// What the pass decides for one row, in one place: its tax-code character and,
+// for a matching row, the new price's text. The walk over the tables and the
+// second look at a row whose price changed under the pass both ask here.
+#include <cstdint>
+#include <string>
+
+#include "update/DatabaseSession.h"
+#include "update/DepartmentTaxCodes.h"
+#include "update/PriceTables.h"
+#include "update/StoredPrice.h"
+
+namespace update {
+
+struct PassSettings;
+
+// The columns of one row that decide its new price.
+struct ItemRow {
+    std::string menuCode;
+    std::string code;
+    StoredPrice price;
+    std::string program;
+    std::string department;  // scanned PLUs only
+};
+
+class RowPricing {
+public:
+    // Converts the two rate texts (trimmed) to integers: a text that is no
+    // 32-bit integer throws the conversion failure before any row is read.
+    RowPricing(DatabaseSession& session, const PassSettings& settings);
+
+    // Departments and PLUs: character 8 (13 for the XJ series) of M_PROGRAM.
+    // Scanned PLUs: character 2, "0" standing for their department's code;
+    // M_DEPARTMENT is normalised ("005" -> "5") for every row, so a code that
+    // is no integer fails even where the department isn't needed.
+    std::string taxCodeOf(const PriceTable& table, const ItemRow& row);
+
+    // The new tax-inclusive price as the text the SQL statement carries.
+    std::string newPriceText(const StoredPrice& price) const;
+
+    std::int32_t oldRate() const { return oldRate_; }
+    std::int32_t newRate() const { return newRate_; }
+
+private:
+    const PassSettings& settings_;
+    std::int32_t oldRate_;
+    std::int32_t newRate_;
+    double oldFactor_;
+    double newFactor_;
+    std::size_t taxCodePosition_;
+    DepartmentTaxCodes departments_;
+};
+
+}  // namespace update
