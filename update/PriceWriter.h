@@ -14,8 +14,10 @@
 // may return a new write for it. A batch that fails (a row held by another
 // transaction, a row the engine rejects) changed nothing, and its rows are
 // written one by one: a row held by another transaction is tried again until
-// it has waited `lockWaitSeconds`, then its lock failure ends the writing with
-// the engine's message; any other failure ends it at once.
+// it has waited `lockWaitSeconds` (counted from the start of its batch, so
+// the whole wait is the limit and at most one of the transaction's own short
+// waits more), then its lock failure ends the writing with the engine's
+// message; any other failure ends it at once.
 #include <chrono>
 #include <cstddef>
 #include <functional>
