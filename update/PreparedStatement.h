@@ -70,6 +70,8 @@ public:
     std::string columnAsString(unsigned index) const;
     double columnAsDouble(unsigned index) const;
     bool columnIsNull(unsigned index) const;
+    FieldKind columnKind(unsigned index) const { return columns_.kind(index); }
+    int columnScale(unsigned index) const { return columns_.scale(index); }
     // The raw value, valid until the next execute or fetch.
     FieldValue columnValue(unsigned index) const { return column(index); }
 

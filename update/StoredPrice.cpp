@@ -148,6 +148,17 @@ StoredPrice StoredPrice::of(const FieldValue& value)
     throw DatabaseError("The price column does not hold numbers");
 }
 
+StoredPrice StoredPrice::zeroOf(FieldKind kind, int scale)
+{
+    switch (kind) {
+    case FieldKind::Double: return ofDouble(0.0);
+    case FieldKind::Float: return ofFloat(0.0f);
+    case FieldKind::Text: break;
+    default: return ofScaled(0, scale);
+    }
+    throw DatabaseError("The price column does not hold numbers");
+}
+
 std::optional<StoredPrice> StoredPrice::parse(const std::string& text, const StoredPrice& column)
 {
     switch (column.kind_) {

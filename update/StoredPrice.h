@@ -29,6 +29,8 @@ public:
     static StoredPrice ofScaled(std::int64_t digits, int scale);
     // A fetched value; text columns are not prices and throw DatabaseError.
     static StoredPrice of(const FieldValue& value);
+    // A zero of a column's type, to read texts against (see parse()).
+    static StoredPrice zeroOf(FieldKind kind, int scale);
     // The text as a value of the same kind and scale as `column`; nullopt when
     // it is no exact value of that kind (not a number, too many decimals).
     static std::optional<StoredPrice> parse(const std::string& text, const StoredPrice& column);

@@ -1,0 +1,61 @@
+// A pass that dies: run as its own process, it writes its journal and is
+// killed just before its commit or just after it, as a power cut would.
+//   journal_crashing_pass DATABASE JOURNAL_FOLDER before-commit|after-commit
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "update/DatabaseAddress.h"
+#include "update/Journal.h"
+#include "update/UpdatePass.h"
+
+namespace {
+
+class Observer : public update::PassObserver {
+public:
+    void tableStarted(const std::string&) override {}
+    void rowCountKnown(std::int64_t) override {}
+    void rowDone() override {}
+    std::string chosenTaxCode() override { return "1"; }
+};
+
+class DyingRecorder : public update::PassRecorder {
+public:
+    DyingRecorder(update::JournalWriter& journal, bool beforeCommit) : journal_(journal), beforeCommit_(beforeCommit) {}
+    void priceChanged(const update::PriceChange& change) override { journal_.priceChanged(change); }
+    void beforeCommit(const update::PassReport& report) override
+    {
+        journal_.beforeCommit(report);
+        if (beforeCommit_) std::raise(SIGKILL);
+    }
+    void committed() noexcept override { std::raise(SIGKILL); }
+
+private:
+    update::JournalWriter& journal_;
+    bool beforeCommit_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s DATABASE JOURNAL_FOLDER before-commit|after-commit\n", argv[0]);
+        return 2;
+    }
+    update::DatabaseSession session;
+    session.connect({"BVTTOY", "", argv[1]});
+    update::JournalInfo header;
+    header.database = argv[1];
+    header.databaseId = update::databaseIdentity(session, argv[1]);
+    header.user = "BVTTOY";
+    header.taxCode = "1";
+    header.oldRate = 6;
+    header.newRate = 7;
+    update::JournalWriter journal(argv[2], header);
+    DyingRecorder recorder(journal, std::string(argv[3]) == "before-commit");
+    Observer observer;
+    update::Query rows(session);
+    update::runUpdatePass(session, rows, update::PassSettings{"6", "7"}, observer, recorder);
+    return 1;  // never reached: the recorder kills the process
+}

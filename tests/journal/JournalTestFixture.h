@@ -1,0 +1,84 @@
+#pragma once
+// A back office with a few PLUs in either price column type, the program's
+// session, and a journal folder: the pieces every journal test needs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../update/UpdatePassTestFixture.h"
+#include "update/DatabaseAddress.h"
+#include "update/Journal.h"
+#include "update/JournalFolder.h"
+#include "update/JournaledPass.h"
+#include "update/StoredPrice.h"
+
+namespace journal_test {
+
+enum class PriceColumn { Double, Numeric };
+
+inline const char* columnName(PriceColumn column) { return column == PriceColumn::Double ? "DOUBLE PRECISION" : "NUMERIC(15,2)"; }
+
+class JournalTest : public pass_test::UpdatePassTest {
+protected:
+    // Tax code 1 but for PLU 2001. At 7 % -> 7 % PLU 1003 keeps its price
+    // (10.70 / 1.07 = 10.00 -> 10.7); every other matching row changes.
+    void fill(PriceColumn column)
+    {
+        if (column == PriceColumn::Numeric) {
+            db.execute("DROP TABLE MAS_PLU");
+            db.execute("CREATE TABLE MAS_PLU (M_MENUCODE VARCHAR(10) NOT NULL, M_CODE VARCHAR(20) NOT NULL, "
+                       "M_NAME VARCHAR(40), M_Price NUMERIC(15,2), M_PROGRAM VARCHAR(30), "
+                       "PRIMARY KEY (M_MENUCODE, M_CODE))");
+            db.execute("GRANT ALL ON MAS_PLU TO PUBLIC");
+        }
+        insert({"MAS_DEPARTMENT", "01", "5", "2.12", "00000001"});
+        insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
+        insert({"MAS_PLU", "01", "1002", "5.00", "00000001"});
+        insert({"MAS_PLU", "01", "1003", "10.70", "00000001"});
+        insert({"MAS_PLU", "01", "2001", "10.60", "00000002"});
+        insert({"MAS_SCAN_PLU", "01", "S1", "1.06", "00", "005"});
+    }
+
+    std::string databaseName() const { return db.path().string(); }
+
+    update::JournalInfo header()
+    {
+        if (!session.connected()) session.connect(db.connectionParams());
+        update::JournalInfo info;
+        info.database = databaseName();
+        info.databaseId = update::databaseIdentity(session, info.database);
+        info.user = "BVTTOY";
+        info.taxCode = observer.taxCode;
+        info.xjSeries = settings.xjSeries;
+        info.oldRate = std::stoi(settings.oldRateText);
+        info.newRate = std::stoi(settings.newRateText);
+        return info;
+    }
+
+    // A journaled pass; returns its journal file.
+    std::filesystem::path journaledPass()
+    {
+        const update::JournalInfo info = header();
+        std::filesystem::path file;
+        update::runJournaledPass(session, qryTemp, settings, observer, journals, info, &file);
+        return file;
+    }
+
+    // Every PLU price as the database stores it, exactly.
+    std::map<std::string, update::StoredPrice> pluPrices()
+    {
+        std::map<std::string, update::StoredPrice> prices;
+        update::Query query(db.adminSession());
+        query.openSelect("SELECT M_CODE, M_Price FROM MAS_PLU");
+        for (; !query.eof(); query.next())
+            prices[query.columnAsString(0)] = update::StoredPrice::of(query.columnValue(1));
+        return prices;
+    }
+
+    std::filesystem::path journals = db.folder() / "journal";
+};
+
+}  // namespace journal_test

@@ -1,0 +1,151 @@
+#pragma once
+// The journal of one pass: a CSV file that a spreadsheet opens, with a header
+// row, one record per changed price, and after them the pass itself in
+// records whose first field begins with "#":
+//
+//   table,menu_code,code,price_before,price_after
+//   MAS_PLU,01,1001,10.6,10.7
+//   MAS_PLU,01,1002,5,5.029
+//   #journal,update-selling-price,1
+//   #kind,pass
+//   #database,/srv/store/VURADEZ.GDB
+//   #database_id,local:/srv/store/VURADEZ.GDB
+//   #user,BVTTOY
+//   #tax_code,1
+//   #xj_series,0
+//   #old_rate,6
+//   #new_rate,7
+//   #started,2026-12-14T21:03:11+01:00
+//   #rows,MAS_DEPARTMENT,0
+//   #rows,MAS_PLU,2
+//   #rows,MAS_SCAN_PLU,0
+//   #state,pending,2026-12-14T21:03:12+01:00
+//   #state,committed,2026-12-14T21:03:12+01:00
+//
+// Prices are exact: a DOUBLE PRECISION price as the shortest text that reads
+// back to the same double, a NUMERIC price as its exact decimal; codes keep
+// their bytes (RFC 4180 quoting). The password is never written.
+//
+// The rows and the records up to "pending" are on disk (fsync) before the
+// transaction commits; "committed" is added after the commit returns. A
+// journal that ends at "pending" (the program died in between) is resolved by
+// looking at the database; one that has no "#state" at all never reached the
+// commit. Later states are added at the end: "rolled back", "reverted".
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "update/PriceTables.h"
+#include "update/UpdatePass.h"
+
+namespace update {
+
+// The journal could not be written or read; the message says which file and why.
+class JournalError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class JournalKind { Pass, Revert };
+
+enum class JournalState {
+    Incomplete,  // never reached the commit: nothing was changed
+    Pending,     // the commit was under way: the database tells
+    Committed,
+    RolledBack,  // failed or stopped: nothing was changed
+    Reverted,    // committed, then undone by a revert journal
+};
+
+const char* stateName(JournalState state);
+
+// What a journal says about its pass.
+struct JournalInfo {
+    std::filesystem::path file;
+    JournalKind kind = JournalKind::Pass;
+    std::string database;    // as it was connected to
+    std::string databaseId;  // see databaseIdentity()
+    std::string user;
+    std::string taxCode;     // "1".."9", or empty when none was chosen
+    bool xjSeries = false;
+    std::int32_t oldRate = 0;
+    std::int32_t newRate = 0;
+    std::string started;     // local time, ISO 8601 with its offset
+    std::array<std::int64_t, std::size(priceTables)> rows{};  // changed, per table
+    JournalState state = JournalState::Incomplete;
+    std::string stateTime;   // when the latest state was recorded
+    std::string stateNote;   // rolled back: why; reverted: the revert's file name
+    std::string reverts;     // a revert journal: the file name of the journal it undid
+
+    std::int64_t changed() const;
+    // When the pass took effect: the commit's time, else the latest state's.
+    std::string appliedAt() const { return stateTime.empty() ? started : stateTime; }
+};
+
+struct JournalRow {
+    std::string table;
+    std::string menuCode;
+    std::string code;
+    std::string before;  // exact price texts
+    std::string after;
+};
+
+struct Journal {
+    JournalInfo info;
+    std::vector<JournalRow> rows;
+};
+
+// Reads a journal file; throws JournalError when it cannot be read or is no journal.
+Journal readJournal(const std::filesystem::path& file);
+
+// Adds a state record at the end of an existing journal (and flushes it to
+// disk), while no pass holds the file. Returns false when a pass is still
+// writing it. Throws JournalError when it cannot be written.
+bool appendJournalState(const std::filesystem::path& file, JournalState state, const std::string& note = {});
+
+// Writes the journal of a pass as it runs. Created before the first price
+// changes: when the folder or the file cannot be written, the constructor
+// throws JournalError and the pass must not run. The file stays locked
+// against other writers while this object lives.
+class JournalWriter : public PassRecorder {
+public:
+    // `info` gives the pass (kind, database, user, tax code, rates); the file
+    // name and the start time are set here.
+    JournalWriter(const std::filesystem::path& folder, JournalInfo info);
+    ~JournalWriter() override;
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    const std::filesystem::path& file() const { return info_.file; }
+    const JournalInfo& info() const { return info_; }
+
+    void priceChanged(const PriceChange& change) override;
+    // The rows, the pass and "pending", on disk before the commit.
+    void beforeCommit(const PassReport& report) override;
+    // "committed"; a failure here leaves "pending", which the database resolves later.
+    void committed() noexcept override;
+    // The pass failed or was stopped: nothing was changed, and why.
+    void rolledBack(const std::string& why) noexcept;
+
+private:
+    void write(const std::string& text);
+    void flushBuffer();
+    void syncToDisk();
+    void writeTrailer(const PassReport* report);
+    [[noreturn]] void fail(const std::string& what) const;
+
+    JournalInfo info_;
+    int fd_ = -1;
+    std::string buffer_;
+    bool sealed_ = false;
+};
+
+// The current local time as the journal writes it.
+std::string journalTimeNow();
+// "2026-12-14T21:03:11+01:00" -> "14.12.2026 21:03" in this machine's local time.
+std::string displayTime(const std::string& journalTime);
+
+}  // namespace update

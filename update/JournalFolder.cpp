@@ -1,0 +1,133 @@
+#include "update/JournalFolder.h"
+
+#include <algorithm>
+#include <map>
+
+#include "update/PreparedStatement.h"
+#include "update/StoredPrice.h"
+
+namespace update {
+namespace {
+
+// How long a chain of reverts of reverts is followed.
+constexpr int kMaxRevertDepth = 64;
+
+bool inEffect(const JournalInfo& journal, const std::vector<JournalInfo>& all, int depth);
+
+const JournalInfo* revertInEffect(const JournalInfo& journal, const std::vector<JournalInfo>& all, int depth)
+{
+    const std::string name = journal.file.filename().string();
+    for (const JournalInfo& other : all)
+        if (other.kind == JournalKind::Revert && other.reverts == name && inEffect(other, all, depth + 1))
+            return &other;
+    return nullptr;
+}
+
+bool inEffect(const JournalInfo& journal, const std::vector<JournalInfo>& all, int depth)
+{
+    if (depth > kMaxRevertDepth) return false;
+    switch (journal.state) {
+    case JournalState::Incomplete:
+    case JournalState::RolledBack: return false;
+    case JournalState::Pending:
+    case JournalState::Committed: return revertInEffect(journal, all, depth) == nullptr;
+    case JournalState::Reverted: {
+        // Back in effect only when every revert journal of it was undone in turn.
+        const std::string name = journal.file.filename().string();
+        const bool anyRevert = std::any_of(all.begin(), all.end(), [&](const JournalInfo& other) {
+            return other.kind == JournalKind::Revert && other.reverts == name;
+        });
+        return anyRevert && revertInEffect(journal, all, depth) == nullptr;
+    }
+    }
+    return false;
+}
+
+}  // namespace
+
+JournalListing listJournals(const std::filesystem::path& folder)
+{
+    JournalListing listing;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return listing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".csv" || !entry.is_regular_file(ec)) continue;
+        try {
+            listing.journals.push_back(readJournal(entry.path()).info);
+        } catch (const JournalError& e) {
+            listing.unreadable.push_back(e.what());
+        }
+    }
+    std::sort(listing.journals.begin(), listing.journals.end(), [](const JournalInfo& a, const JournalInfo& b) {
+        return a.started != b.started ? a.started > b.started : a.file.filename() > b.file.filename();
+    });
+    return listing;
+}
+
+bool inEffect(const JournalInfo& journal, const std::vector<JournalInfo>& all) { return inEffect(journal, all, 0); }
+
+const JournalInfo* revertOf(const JournalInfo& journal, const std::vector<JournalInfo>& all)
+{
+    return revertInEffect(journal, all, 0);
+}
+
+JournalState stateInDatabase(const Journal& journal, DatabaseSession& connected)
+{
+    // Nothing was changed either way when no price was.
+    if (journal.rows.empty()) return JournalState::Committed;
+    std::map<std::string, std::unique_ptr<PreparedStatement>> readers;
+    for (const JournalRow& row : journal.rows) {
+        const PriceTable* table = priceTableNamed(row.table);
+        if (!table) continue;
+        auto& reader = readers[row.table];
+        if (!reader)
+            reader = std::make_unique<PreparedStatement>(
+                connected, std::string("SELECT M_Price FROM ") + table->name + " WHERE M_MENUCODE = ? AND M_CODE = ?");
+        reader->setString(0, row.menuCode);
+        reader->setString(1, row.code);
+        reader->open();
+        std::optional<StoredPrice> now;
+        if (reader->fetch()) now = StoredPrice::of(reader->columnValue(0));
+        const StoredPrice column = StoredPrice::zeroOf(reader->columnKind(0), reader->columnScale(0));
+        reader->closeCursor();
+        if (!now) continue;
+        if (now == StoredPrice::parse(row.after, column)) return JournalState::Committed;
+        if (now == StoredPrice::parse(row.before, column)) return JournalState::RolledBack;
+    }
+    return JournalState::Pending;
+}
+
+void resolvePending(JournalListing& listing, const std::string& databaseId, DatabaseSession& connected)
+{
+    for (JournalInfo& info : listing.journals) {
+        if (info.state != JournalState::Pending || info.databaseId != databaseId) continue;
+        const JournalState found = stateInDatabase(readJournal(info.file), connected);
+        if (found == JournalState::Pending) continue;
+        const std::string note = found == JournalState::Committed ? "found in the database" : "not found in the database";
+        // A pass still writing it holds the file: it records its own outcome.
+        if (appendJournalState(info.file, found, note)) {
+            info.state = found;
+            info.stateNote = note;
+        }
+    }
+}
+
+bool sameChange(const JournalInfo& a, const JournalInfo& b)
+{
+    return a.databaseId == b.databaseId && a.taxCode == b.taxCode && a.xjSeries == b.xjSeries &&
+           a.oldRate == b.oldRate && a.newRate == b.newRate;
+}
+
+std::optional<JournalInfo> findAppliedChange(const std::filesystem::path& folder, DatabaseSession& connected,
+                                             const JournalInfo& change)
+{
+    JournalListing listing = listJournals(folder);
+    resolvePending(listing, change.databaseId, connected);
+    for (const JournalInfo& journal : listing.journals)  // newest first
+        if (journal.kind == JournalKind::Pass && journal.changed() > 0 && sameChange(journal, change) &&
+            inEffect(journal, listing.journals))
+            return journal;
+    return std::nullopt;
+}
+
+}  // namespace update

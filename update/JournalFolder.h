@@ -1,0 +1,49 @@
+#pragma once
+// The journals of one folder taken together: which passes are still in
+// effect, pending ones decided by the database, and whether a change about to
+// be made was made before.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "update/DatabaseSession.h"
+#include "update/Journal.h"
+
+namespace update {
+
+struct JournalListing {
+    std::vector<JournalInfo> journals;  // newest first
+    std::vector<std::string> unreadable;  // file: why, for journals that could not be read
+};
+
+// Every journal (*.csv) in the folder; a missing folder has none.
+JournalListing listJournals(const std::filesystem::path& folder);
+
+// Committed (or pending, not known otherwise) and not undone by a revert that
+// is itself in effect. A revert undone by another revert puts its pass back
+// in effect.
+bool inEffect(const JournalInfo& journal, const std::vector<JournalInfo>& all);
+
+// The revert journal in effect that undid this one, if any.
+const JournalInfo* revertOf(const JournalInfo& journal, const std::vector<JournalInfo>& all);
+
+// Whether a pending journal was committed, from what the database stores now:
+// Committed when a row holds its new price, RolledBack when it holds the old
+// one, Pending when no row tells (every one changed since, or gone).
+JournalState stateInDatabase(const Journal& journal, DatabaseSession& connected);
+
+// Decides every pending journal of the connected database that no pass is
+// still writing, and records the answer in the journal.
+void resolvePending(JournalListing& listing, const std::string& databaseId, DatabaseSession& connected);
+
+// The same database, tax code, "XJ series" and rates.
+bool sameChange(const JournalInfo& a, const JournalInfo& b);
+
+// Before a pass: resolves the connected database's pending journals, then
+// gives the latest pass in effect that made the same change as `change` and
+// changed at least one price.
+std::optional<JournalInfo> findAppliedChange(const std::filesystem::path& folder, DatabaseSession& connected,
+                                             const JournalInfo& change);
+
+}  // namespace update
