@@ -93,10 +93,11 @@ void applyRecord(JournalInfo& info, const std::vector<std::string>& f)
         else if (value == "rolled back") state = JournalState::RolledBack;
         else if (value == "reverted") state = JournalState::Reverted;
         else return;
-        // A pass is committed once; a later "committed" (found in the
-        // database) keeps the time it was first recorded as pending.
-        if (!(state == JournalState::Committed && info.state == JournalState::Pending && !note.empty()))
-            info.stateTime = when;
+        if (state == JournalState::Pending) info.pendingAt = when;
+        // A "committed" found in the database later took effect when it was pending.
+        if (state == JournalState::Committed && info.committedAt.empty())
+            info.committedAt = note.empty() || info.pendingAt.empty() ? when : info.pendingAt;
+        info.stateTime = when;
         info.state = state;
         info.stateNote = note;
     }
@@ -288,7 +289,7 @@ void JournalWriter::beforeCommit(const PassReport& report)
 {
     writeTrailer(&report);
     info_.state = JournalState::Pending;
-    info_.stateTime = journalTimeNow();
+    info_.stateTime = info_.pendingAt = journalTimeNow();
     write(csvRecord({"#state", "pending", info_.stateTime}));
     syncToDisk();
     // A new file is only safe once its folder entry is on disk too.
@@ -299,7 +300,7 @@ void JournalWriter::committed() noexcept
 {
     try {
         info_.state = JournalState::Committed;
-        info_.stateTime = journalTimeNow();
+        info_.stateTime = info_.committedAt = journalTimeNow();
         write(csvRecord({"#state", "committed", info_.stateTime}));
         syncToDisk();
     } catch (...) {

@@ -79,10 +79,13 @@ struct JournalInfo {
     std::string stateTime;   // when the latest state was recorded
     std::string stateNote;   // rolled back: why; reverted: the revert's file name
     std::string reverts;     // a revert journal: the file name of the journal it undid
+    std::string pendingAt;   // when the commit began
+    std::string committedAt; // when it was known to be committed (the pending time
+                             // for one the database confirmed later)
 
     std::int64_t changed() const;
-    // When the pass took effect: the commit's time, else the latest state's.
-    std::string appliedAt() const { return stateTime.empty() ? started : stateTime; }
+    // When the pass took effect: its commit, else its start.
+    std::string appliedAt() const { return committedAt.empty() ? started : committedAt; }
 };
 
 struct JournalRow {

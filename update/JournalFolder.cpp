@@ -108,6 +108,7 @@ void resolvePending(JournalListing& listing, const std::string& databaseId, Data
         if (appendJournalState(info.file, found, note)) {
             info.state = found;
             info.stateNote = note;
+            if (found == JournalState::Committed) info.committedAt = info.pendingAt;
         }
     }
 }
