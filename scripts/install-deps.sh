@@ -7,6 +7,9 @@ packages=(
   build-essential cmake pkg-config locales
   qt6-base-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  # The server program and security.sql, for the tests' private server on a
+  # port of their own; nothing here uses or needs the machine's service.
+  firebird3.0-server
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

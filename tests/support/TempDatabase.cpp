@@ -1,13 +1,13 @@
 #include "support/TempDatabase.h"
 
-#include <firebird/Interface.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "support/DatabaseFile.h"
+#include "support/FirebirdServer.h"
 #include "support/IsqlScript.h"
 #include "update/Query.h"
 
@@ -36,20 +36,12 @@ std::string readFile(const std::filesystem::path& file)
     return text.str();
 }
 
-std::string statusText(Firebird::IStatus* status)
-{
-    char buffer[2048];
-    const unsigned length = Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(
-        buffer, sizeof buffer, status);
-    return std::string(buffer, length < sizeof buffer ? length : sizeof buffer - 1);
-}
-
 }  // namespace
 
 TempDatabase::TempDatabase(Contents contents) : folder_(makeTempFolder())
 {
     try {
-        create();
+        createDatabaseFile(path());
         executeScriptFile(sourceDir() / "db" / "schema.sql");
         if (contents == Contents::SchemaAndDemoData)
             executeScriptFile(sourceDir() / "db" / "demo_data.sql");
@@ -64,7 +56,7 @@ TempDatabase::TempDatabase(Contents contents) : folder_(makeTempFolder())
 TempDatabase::TempDatabase(const std::vector<std::string>& statements) : folder_(makeTempFolder())
 {
     try {
-        create();
+        createDatabaseFile(path());
         for (const std::string& sql : statements)
             execute(sql);
     } catch (...) {
@@ -84,41 +76,17 @@ TempDatabase::~TempDatabase()
 
 std::filesystem::path TempDatabase::sourceDir() { return VORN_SOURCE_DIR; }
 
-void TempDatabase::create()
-{
-    Firebird::IMaster* master = Firebird::fb_get_master_interface();
-    Firebird::IStatus* raw = master->getStatus();
-    Firebird::ThrowStatusWrapper status(raw);
-    Firebird::IXpbBuilder* dpb = nullptr;
-    Firebird::IProvider* dispatcher = master->getDispatcher();
-    try {
-        dpb = master->getUtilInterface()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-        dpb->insertInt(&status, isc_dpb_page_size, 8192);
-        dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
-        dpb->insertString(&status, isc_dpb_set_db_charset, "NONE");
-        dpb->insertString(&status, isc_dpb_lc_ctype, "NONE");
-        // A throwaway file: no need to wait for the disk on every commit.
-        dpb->insertInt(&status, isc_dpb_force_write, 0);
-        Firebird::IAttachment* attachment = dispatcher->createDatabase(
-            &status, path().c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
-        attachment->detach(&status);
-        dpb->dispose();
-        dispatcher->release();
-        raw->dispose();
-    } catch (const Firebird::FbException& e) {
-        const std::string message = statusText(e.getStatus());
-        if (dpb)
-            dpb->dispose();
-        dispatcher->release();
-        raw->dispose();
-        throw update::DatabaseError(message);
-    }
-}
-
 update::ConnectionParams TempDatabase::connectionParams(const std::string& userName) const
 {
+    if (server_)
+        return server_->connectionParams(path(), userName);
     return update::ConnectionParams{userName, "", path().string()};
+}
+
+void TempDatabase::serveThrough(const FirebirdServer& server)
+{
+    admin_.disconnect();
+    server_ = &server;
 }
 
 update::DatabaseSession& TempDatabase::adminSession()

@@ -12,12 +12,17 @@
 
 namespace test_support {
 
+class FirebirdServer;
+
 // A fresh back-office database file, VURADEZ.GDB, in a fresh temporary
 // folder, made with the embedded engine (dialect 3, character set NONE,
 // page size 8192). The folder and everything in it go away with the object.
 //
 // Helpers run SQL as SYSDBA through a session of the fixture's own, each
 // statement committed as it runs.
+//
+// After serveThrough(server) the file is reached only through that server:
+// once a server holds it, the embedded engine in this process cannot open it.
 class TempDatabase {
 public:
     enum class Contents { Schema, SchemaAndDemoData };
@@ -35,8 +40,16 @@ public:
 
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path path() const { return folder_ / kFileName; }
-    // Parameters that open this file as the given user (empty password).
+    // Parameters that open this file as the given user: in-process with an
+    // empty password, or, once served, through the server with the user's
+    // password there.
     update::ConnectionParams connectionParams(const std::string& userName = kProgramUser) const;
+
+    // From now on the fixture's own session, and connectionParams(), go
+    // through the server (the fixture's as SYSDBA). Drops the embedded
+    // connection first so the server can open the file. The server must
+    // outlive this object.
+    void serveThrough(const FirebirdServer& server);
 
     void execute(const std::string& sql);
     void executeScript(std::string_view script);
@@ -61,9 +74,8 @@ public:
     static std::filesystem::path sourceDir();
 
 private:
-    void create();
-
     std::filesystem::path folder_;
+    const FirebirdServer* server_ = nullptr;
     update::DatabaseSession admin_;
 };
 

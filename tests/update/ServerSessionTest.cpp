@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ServerTestHelpers.h"
+#include "support/FirebirdServer.h"
+#include "support/TempDatabase.h"
+#include "update/DatabaseSession.h"
+#include "update/Query.h"
+
+namespace {
+
+using server_test::everyRow;
+using test_support::FirebirdServer;
+using test_support::TempDatabase;
+using update::ConnectionParams;
+using update::DatabaseError;
+using update::DatabaseSession;
+using update::Query;
+
+// The back office as the shop runs it: the file held by a server, the
+// program and the tills connecting to it over TCP.
+class ServerSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { db.serveThrough(server); }
+
+    std::string singleValue(DatabaseSession& reader, const std::string& select)
+    {
+        Query query(reader);
+        query.openSelect(select);
+        if (query.eof())
+            throw std::runtime_error("no row from: " + select);
+        return query.columnAsString(0);
+    }
+
+    FirebirdServer& server = FirebirdServer::shared();
+    TempDatabase db{TempDatabase::Contents::SchemaAndDemoData};
+    DatabaseSession session;
+};
+
+TEST_F(ServerSessionTest, ProgramUserReadsTheDemoRowsOverTcpAsAnInProcessReaderDoes)
+{
+    session.connect(db.connectionParams());
+    EXPECT_EQ(server_test::connectionProtocol(session), "TCPv4");
+    EXPECT_EQ(singleValue(session, "SELECT CURRENT_USER FROM RDB$DATABASE"), FirebirdServer::kProgramUser);
+
+    // Texts byte for byte and prices to the bit, against the same rows read
+    // in-process from a file of its own.
+    TempDatabase copy(TempDatabase::Contents::SchemaAndDemoData);
+    DatabaseSession local;
+    local.connect(copy.connectionParams());
+    const std::vector<std::string> rows = everyRow(session);
+    EXPECT_GT(rows.size(), 600u);
+    EXPECT_EQ(rows, everyRow(local));
+}
+
+struct LoginCase {
+    const char* name;
+    const char* user;
+    const char* password;  // nullptr: the user's own password with a letter added
+};
+
+TEST_F(ServerSessionTest, RefusedLoginGivesTheEngineMessageAndChangesNothing)
+{
+    const LoginCase cases[] = {
+        {"wrong password", FirebirdServer::kProgramUser, nullptr},
+        // No DB_PASSWORD in the settings file: the program sends the empty text.
+        {"empty password", FirebirdServer::kProgramUser, ""},
+        {"unknown user", "NOBODY", "secret"},
+    };
+    const std::vector<std::string> before = everyRow(db.adminSession());
+    for (const LoginCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.connect(db.connectionParams());
+        ConnectionParams params{c.user, c.password ? c.password : "", db.connectionParams().serverName};
+        if (!c.password)
+            params.password = server.password(c.user) + "x";
+        try {
+            session.connect(params);
+            ADD_FAILURE() << "connected";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), server_test::kLoginFailure);
+        }
+        // The earlier connection was dropped before the attempt.
+        EXPECT_FALSE(session.connected());
+    }
+    EXPECT_EQ(everyRow(db.adminSession()), before);
+}
+
+// A till keeps selling while the program's transaction holds a changed,
+// uncommitted price: it reads the last committed price without waiting and
+// commits changes of its own to other rows.
+TEST_F(ServerSessionTest, TillWorksBesideTheProgramsOpenTransaction)
+{
+    DatabaseSession till;
+    till.connect(db.connectionParams(FirebirdServer::kTestUser));
+    ASSERT_EQ(server_test::connectionProtocol(till), "TCPv4");
+    session.connect(db.connectionParams());
+
+    const std::string pricedBeforeByProgram = "SELECT M_Price FROM MAS_PLU WHERE M_MENUCODE = '01' AND M_CODE = '1001'";
+    const std::string nameOfTillsRow = "SELECT M_NAME FROM MAS_PLU WHERE M_MENUCODE = '01' AND M_CODE = '1002'";
+    const std::string committedPrice = singleValue(till, pricedBeforeByProgram);
+    const std::string committedName = singleValue(session, nameOfTillsRow);
+
+    session.startTransaction();
+    Query program(session);
+    program.runStatement("UPDATE MAS_PLU SET M_Price = 99.5 WHERE M_MENUCODE = '01' AND M_CODE = '1001'");
+    EXPECT_EQ(singleValue(session, pricedBeforeByProgram), "99.5");
+
+    EXPECT_EQ(singleValue(till, pricedBeforeByProgram), committedPrice);
+    Query sale(till);
+    sale.runStatement("UPDATE MAS_PLU SET M_NAME = 'SOLD' WHERE M_MENUCODE = '01' AND M_CODE = '1002'");
+    EXPECT_EQ(singleValue(till, nameOfTillsRow), "SOLD");
+    // The program's snapshot does not see the till's commit.
+    EXPECT_EQ(singleValue(session, nameOfTillsRow), committedName);
+
+    session.commit();
+    EXPECT_EQ(singleValue(till, pricedBeforeByProgram), "99.5");
+    EXPECT_EQ(singleValue(session, nameOfTillsRow), "SOLD");
+}
+
+}  // namespace
