@@ -5,6 +5,7 @@
 #include <string>
 
 #include "UpdatePassTestFixture.h"
+#include "support/FirebirdServer.h"
 #include "pricing/TextOps.h"
 #include "update/PreparedStatement.h"
 #include "update/PriceLiteral.h"
@@ -50,8 +51,11 @@ protected:
             db.execute(std::string("INSERT INTO ") + table + " VALUES ('01', 'LITERAL', NULL)");
             db.execute(std::string("INSERT INTO ") + table + " VALUES ('01', 'BOUND', NULL)");
         }
+        if (throughServer()) db.serveThrough(test_support::FirebirdServer::shared());
         session.connect(db.connectionParams());
     }
+
+    virtual bool throughServer() const { return false; }
 
     static constexpr const char* kTwinTables[] = {"TWIN_DOUBLE", "TWIN_NUMERIC"};
 };
@@ -98,10 +102,17 @@ TEST_F(PriceBindingTest, BoundPriceStoresWhatTheLiteralStatementStores)
     }
 }
 
+// The same in process and through a server: values cross the wire in the
+// types they are bound in.
+class BatchedPriceBindingTest : public PriceBindingTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool throughServer() const override { return GetParam(); }
+};
+
 // Prices written in one batch (and by the writer's per-row statement) land
 // exactly where the literal statement puts them, and a price the column
 // cannot take fails the batch with the engine's own message, changing nothing.
-TEST_F(PriceBindingTest, BatchedPricesStoreWhatTheLiteralStatementStores)
+TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
 {
     const std::vector<std::string> priceTexts = {
         "10.7", "5.029", "0", "4.9755", "11.235", "1200", "5.025", "0.125", "2.675", "1.005", "1.015", "-2.675",
@@ -163,6 +174,9 @@ TEST_F(PriceBindingTest, BatchedPricesStoreWhatTheLiteralStatementStores)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Connections, BatchedPriceBindingTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ThroughServer" : "InProcess"); });
 
 using PassIntoNumericColumnTest = pass_test::UpdatePassTest;
 
