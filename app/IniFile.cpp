@@ -1,14 +1,10 @@
 #include "app/IniFile.h"
 
+#include "app/FileBytes.h"
 #include "pricing/NumberText.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -41,7 +37,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::vector<Line> splitLines(const std::string& content)
+std::vector<Line> splitLines(std::string_view content)
 {
     std::vector<Line> lines;
     std::size_t pos = 0;
@@ -49,10 +45,10 @@ std::vector<Line> splitLines(const std::string& content)
         std::size_t nl = content.find('\n', pos);
         Line line;
         if (nl == std::string::npos) {
-            line.text = content.substr(pos);
+            line.text = std::string(content.substr(pos));
             pos = content.size();
         } else {
-            line.text = content.substr(pos, nl - pos);
+            line.text = std::string(content.substr(pos, nl - pos));
             line.ending = "\n";
             pos = nl + 1;
         }
@@ -63,6 +59,32 @@ std::vector<Line> splitLines(const std::string& content)
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+// The file's lines. Some editors save a UTF-8 byte-order mark before the
+// first line; it is no part of that line's text, and goes back where it was.
+struct Document {
+    std::string byteOrderMark;
+    std::vector<Line> lines;
+};
+
+Document parse(std::string_view content)
+{
+    constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+    Document doc;
+    if (content.starts_with(utf8Mark)) {
+        doc.byteOrderMark = utf8Mark;
+        content.remove_prefix(utf8Mark.size());
+    }
+    doc.lines = splitLines(content);
+    return doc;
+}
+
+std::string compose(const Document& doc)
+{
+    std::string out = doc.byteOrderMark;
+    for (const auto& line : doc.lines) out += line.text + line.ending;
+    return out;
 }
 
 // Section name of a header line such as "  [VORN] ", if it is one.
@@ -86,13 +108,6 @@ std::optional<std::string> keyName(const std::string& line, std::string* value =
     return trimBlanks(std::string_view(t).substr(0, eq));
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The index range [first, end) of the section's body, if the section exists.
 struct SectionRange {
     std::size_t header;
@@ -114,7 +129,7 @@ std::optional<SectionRange> findSection(const std::vector<Line>& lines, const st
 std::optional<std::string> findValue(const std::string& content, const std::string& section,
                                      const std::string& key)
 {
-    auto lines = splitLines(content);
+    const auto lines = parse(content).lines;
     auto range = findSection(lines, section);
     if (!range) return std::nullopt;
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
@@ -132,40 +147,6 @@ std::string unquote(std::string value)
     return value;
 }
 
-void writeWhole(const std::filesystem::path& path, const std::string& content)
-{
-    const std::string failure = "Unable to write to " + path.string();
-    // A file that exists but may not be written is refused, as it would be in place.
-    if (std::filesystem::exists(path) && ::access(path.c_str(), W_OK) != 0)
-        throw IniWriteError(failure);
-    // Write beside the file and rename over it, so a crash or a full disk never
-    // leaves a half-written settings file (it holds the database login too).
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw IniWriteError(failure);
-        out.write(content.data(), std::streamsize(content.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            throw IniWriteError(failure);
-        }
-    }
-    std::error_code ec;
-    if (std::filesystem::exists(path)) {
-        // Keep the permissions the operator gave the file.
-        std::filesystem::permissions(temp, std::filesystem::status(path).permissions(), ec);
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw IniWriteError(failure);
-    }
-}
-
 } // namespace
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -173,9 +154,11 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const
 {
-    auto content = readFile(path_);
-    if (!content) return defaultValue;
-    auto value = findValue(*content, section, key);
+    // A file that is absent or cannot be read (a folder of that name, say)
+    // simply holds no settings.
+    const FileContent content = readFileContent(path_);
+    if (content.state != FileContent::State::Regular) return defaultValue;
+    auto value = findValue(content.bytes, section, key);
     if (!value) return defaultValue;
     std::string result = unquote(*value);
     if (result.size() > maxValueLength) result.resize(maxValueLength);
@@ -196,14 +179,14 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value)
 {
-    std::string content;
-    if (std::filesystem::exists(path_)) {
-        // Never replace a file whose other lines could not be read first.
-        auto existing = readFile(path_);
-        if (!existing) throw IniWriteError("Unable to write to " + path_.string());
-        content = std::move(*existing);
-    }
-    auto lines = splitLines(content);
+    const IniWriteError failure("Unable to write to " + path_.string());
+    // A link is written through, so the file it names is the one that changes.
+    const std::filesystem::path target = finalLinkTarget(path_);
+    // Never replace a file whose other lines could not be read first.
+    const FileContent before = readFileContent(target);
+    if (before.state == FileContent::State::Unreadable) throw failure;
+    Document doc = parse(before.bytes);
+    auto& lines = doc.lines;
     const std::string newLine = key + "=" + value;
 
     auto range = findSection(lines, section);
@@ -229,10 +212,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
         lines.push_back(Line{newLine, lineEnd});
     }
 
-    std::string out;
-    out.reserve(content.size() + newLine.size() + 16);
-    for (const auto& line : lines) out += line.text + line.ending;
-    writeWhole(path_, out);
+    if (!replaceFileBytes(target, before, compose(doc))) throw failure;
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, std::int32_t value)

@@ -10,7 +10,11 @@
 //
 // Every read opens the file afresh; every write rewrites only the line of its
 // own key (or adds it), leaving every other byte of the file as it was. Lines
-// end in CR LF. Texts are bytes: nothing is re-encoded.
+// end in CR LF. Texts are bytes: nothing is re-encoded. A UTF-8 byte-order
+// mark before the first line is passed over when reading and kept on writing.
+// A file that cannot be read (a folder of that name, say) reads as absent.
+// A write goes through a link to its target and keeps the file's owner, mode
+// and links (see FileBytes.h).
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>

@@ -3,6 +3,7 @@
 #include "app/DatabaseLocation.h"
 #include "app/ProgramTitle.h"
 #include "app/Validation.h"
+#include "app/WindowPassObserver.h"
 #include "update/UpdatePass.h"
 #include "pricing/DecimalRounding.h"
 #include "pricing/RoundToValue.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,7 +25,6 @@
 #include <QScreen>
 
 #include <exception>
-#include <limits>
 
 namespace {
 
@@ -35,7 +36,6 @@ QFont layoutFont(int pixelSize)
     return font;
 }
 
-QString fromBytes(const std::string& bytes) { return QString::fromLocal8Bit(bytes); }
 std::string toBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 template <typename T> T* place(T* widget, int left, int top, int width = -1, int height = -1)
@@ -60,44 +60,6 @@ public:
 const QString nothingChanged = QStringLiteral("No selling price was changed.");
 
 } // namespace
-
-// Shows the pass on the window: the table's name, one progress step per row,
-// and the window's pending events after every row so it stays responsive.
-class WindowPassObserver : public update::PassObserver {
-public:
-    explicit WindowPassObserver(Tfrm_Vorn& window) : w_(window) {}
-
-    void tableStarted(const std::string& tableName) override
-    {
-        w_.ProgressBar1->setValue(0);
-        w_.lblTable->setText(QString::fromStdString(tableName));
-    }
-    void rowCountKnown(std::int64_t rows) override
-    {
-        w_.ProgressBar1->setMaximum(int(std::min<std::int64_t>(rows, std::numeric_limits<int>::max())));
-    }
-    void rowDone() override
-    {
-        w_.ProgressBar1->setValue(std::min(w_.ProgressBar1->value() + 1, w_.ProgressBar1->maximum()));
-        QCoreApplication::processEvents();
-    }
-    std::string chosenTaxCode() override
-    {
-        // Read for every row, converted only when it changed.
-        const QString current = w_.cboTaxCode->currentText();
-        if (current != lastText_) {
-            lastText_ = current;
-            lastBytes_ = toBytes(current);
-        }
-        return lastBytes_;
-    }
-    bool stopRequested() override { return w_.stopRequested_; }
-
-private:
-    Tfrm_Vorn& w_;
-    QString lastText_;
-    std::string lastBytes_;  // toBytes(lastText_); both start empty
-};
 
 Tfrm_Vorn::Tfrm_Vorn(const QString& settingsFolder, app::Dialogs* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -209,9 +171,12 @@ void Tfrm_Vorn::FormCreate()
     guarded([&] {
         const app::Settings settings(toBytes(IniFileName));
         const app::Entries e = settings.read();
-        edDBPath->setText(fromBytes(e.dbPath));
-        edOldRate->setText(fromBytes(e.oldRate));
-        edNewRate->setText(fromBytes(e.newRate));
+        dbPathEntry_ = app::EntryText(e.dbPath);
+        oldRateEntry_ = app::EntryText(e.oldRate);
+        newRateEntry_ = app::EntryText(e.newRate);
+        edDBPath->setText(dbPathEntry_.shown());
+        edOldRate->setText(oldRateEntry_.shown());
+        edNewRate->setText(newRateEntry_.shown());
         // Outside 0..8 nothing is selected and the list shows no text.
         cboTaxCode->setCurrentIndex(e.taxCodeIndex >= 0 && e.taxCodeIndex < cboTaxCode->count()
                                         ? e.taxCodeIndex
@@ -223,9 +188,9 @@ void Tfrm_Vorn::FormCreate()
 app::Entries Tfrm_Vorn::entriesFromControls() const
 {
     app::Entries e;
-    e.dbPath = toBytes(edDBPath->text());
-    e.oldRate = toBytes(edOldRate->text());
-    e.newRate = toBytes(edNewRate->text());
+    e.dbPath = dbPathEntry_.bytesFor(edDBPath->text());
+    e.oldRate = oldRateEntry_.bytesFor(edOldRate->text());
+    e.newRate = newRateEntry_.bytesFor(edNewRate->text());
     e.taxCodeIndex = cboTaxCode->currentIndex();
     e.xjSeries = chkXJ->isChecked();
     return e;
@@ -259,7 +224,11 @@ void Tfrm_Vorn::Button1Click()
 void Tfrm_Vorn::btnBrowseClick()
 {
     guarded([&] {
-        if (auto folder = dialogs_->chooseFolder("Choose a directory")) edDBPath->setText(*folder);
+        if (auto folder = dialogs_->chooseFolder("Choose a directory")) {
+            // A chosen folder is stored as the file system names it.
+            dbPathEntry_ = app::EntryText(QFile::encodeName(*folder).toStdString());
+            edDBPath->setText(dbPathEntry_.shown());
+        }
     });
 }
 
@@ -319,7 +288,8 @@ void Tfrm_Vorn::executeUpdate()
         dbVuraDezter.disconnect();
         const app::DatabaseLogin login = app::Settings(toBytes(IniFileName)).readLogin();
         // The folder exactly as typed: only validation looks at it trimmed.
-        dbVuraDezter.connect({login.userName, login.password, app::databaseFileIn(toBytes(edDBPath->text()))});
+        const std::string folder = dbPathEntry_.bytesFor(edDBPath->text());
+        dbVuraDezter.connect({login.userName, login.password, app::databaseFileIn(folder)});
     } catch (const std::exception& e) {
         dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()));
         return;
@@ -374,8 +344,9 @@ void Tfrm_Vorn::resetAfterPass()
 
 bool Tfrm_Vorn::validate()
 {
-    const app::RateEntries entries{toBytes(edDBPath->text()), toBytes(edOldRate->text()),
-                                   toBytes(edNewRate->text())};
+    const app::RateEntries entries{dbPathEntry_.bytesFor(edDBPath->text()),
+                                   oldRateEntry_.bytesFor(edOldRate->text()),
+                                   newRateEntry_.bytesFor(edNewRate->text())};
     return app::validateEntries(entries, [&](const std::string& message) {
         dialogs_->information(QString::fromLocal8Bit(message));
     });

@@ -3,6 +3,7 @@
 // folder, the old and new tax rate and the tax code, then saves the entries or
 // runs the selling-price update, whose progress the window shows.
 #include "app/Dialogs.h"
+#include "app/EntryText.h"
 #include "app/Settings.h"
 #include "pricing/Currency.h"
 #include "update/DatabaseSession.h"
@@ -92,6 +93,11 @@ private:
     app::Dialogs* dialogs_;
     // The current regional decimal separator (one character, "." when unknown).
     char decimalSeparator_ = '.';
+    // The bytes each edit box was filled from, so an untouched entry is saved,
+    // checked and connected with exactly those bytes.
+    app::EntryText dbPathEntry_;
+    app::EntryText oldRateEntry_;
+    app::EntryText newRateEntry_;
     bool passRunning_ = false;
     bool stopRequested_ = false;
     bool closeAfterPass_ = false;

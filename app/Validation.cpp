@@ -14,28 +14,54 @@ bool IsStrANumber(std::string_view text)
     return true;
 }
 
-bool validateEntries(const RateEntries& e, const std::function<void(const std::string&)>& report)
-{
-    bool ok = true;
-    auto check = [&](bool failed, const char* message) {
-        if (failed) {
-            ok = false;
-            report(message);
-        }
-    };
-    const std::string folder = pricing::trim(e.dbPath);
-    const std::string oldRate = pricing::trim(e.oldRate);
-    const std::string newRate = pricing::trim(e.newRate);
+namespace {
 
+// Reports a failed check and remembers that one failed.
+class Checks {
+public:
+    explicit Checks(const Report& report) : report_(report) {}
+    void operator()(bool failed, const char* message)
+    {
+        if (!failed) return;
+        ok_ = false;
+        report_(message);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    const Report& report_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+bool validateFolder(const std::string& dbPath, const Report& report)
+{
+    Checks check(report);
+    const std::string folder = pricing::trim(dbPath);
     check(folder.empty(), "Please select Back Office DB path");
     std::error_code ec;
-    check(!std::filesystem::is_regular_file(databaseFileIn(folder), ec),
-          "VURADEZ.GDB not found in mention path");
+    check(!std::filesystem::is_regular_file(databaseFileIn(folder), ec), "VURADEZ.GDB not found in mention path");
+    return check.ok();
+}
+
+bool validateRates(const std::string& oldRateText, const std::string& newRateText, const Report& report)
+{
+    Checks check(report);
+    const std::string oldRate = pricing::trim(oldRateText);
+    const std::string newRate = pricing::trim(newRateText);
     check(oldRate.empty(), "Please input old rate");
     check(!IsStrANumber(oldRate), "Old rate must be in number");
     check(newRate.empty(), "Please input new rate");
     check(!IsStrANumber(newRate), "New rate must be in number");
-    return ok;
+    return check.ok();
+}
+
+bool validateEntries(const RateEntries& e, const Report& report)
+{
+    const bool folder = validateFolder(e.dbPath, report);
+    const bool rates = validateRates(e.oldRate, e.newRate, report);
+    return folder && rates;
 }
 
 } // namespace app

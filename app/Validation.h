@@ -18,8 +18,15 @@ struct RateEntries {
     std::string newRate;
 };
 
+using Report = std::function<void(const std::string&)>;
+
 // Runs the six checks; calls report(message) for each one that fails, in order.
 // Returns true when all passed.
-bool validateEntries(const RateEntries& entries, const std::function<void(const std::string&)>& report);
+bool validateEntries(const RateEntries& entries, const Report& report);
+
+// The same checks in two parts, for callers that name the database otherwise:
+// the folder (first two checks) and the two rates (the last four).
+bool validateFolder(const std::string& dbPath, const Report& report);
+bool validateRates(const std::string& oldRate, const std::string& newRate, const Report& report);
 
 } // namespace app

@@ -160,7 +160,7 @@ TEST_F(ExecuteTest, ClosingDuringThePassStopsItChangesNothingAndEndsTheWindow)
         dialogs.shown.clear();
         window->show();
         int executeClicks = 0;
-        // Both fire from the event handling the pass does after its first row.
+        // Both fire from the event handling the pass does as its first table starts.
         QTimer::singleShot(0, window.get(), [&] {
             ++executeClicks;
             window->btnExecute->click();  // ignored: a pass is running
