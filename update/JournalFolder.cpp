@@ -58,8 +58,14 @@ JournalListing listJournals(const std::filesystem::path& folder)
             listing.unreadable.push_back(e.what());
         }
     }
-    std::sort(listing.journals.begin(), listing.journals.end(), [](const JournalInfo& a, const JournalInfo& b) {
-        return a.started != b.started ? a.started > b.started : a.file.filename() > b.file.filename();
+    // Journals begun within the same second are told apart by the milliseconds
+    // their names carry after the kind ("pass-20261214-210311-042-4242.csv").
+    const auto stamp = [](const JournalInfo& info) {
+        const std::string name = info.file.filename().string();
+        return name.substr(name.find('-') + 1);
+    };
+    std::sort(listing.journals.begin(), listing.journals.end(), [&](const JournalInfo& a, const JournalInfo& b) {
+        return a.started != b.started ? a.started > b.started : stamp(a) > stamp(b);
     });
     return listing;
 }

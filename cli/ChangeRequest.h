@@ -1,0 +1,45 @@
+#pragma once
+// What preview and apply are asked to do: the stores, the two rates, the tax
+// code and the flag layout, from the --settings file with the options laid
+// over it. Checked as the window checks its entries, with the window's
+// messages, before anything is connected.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/Options.h"
+#include "cli/StoreTarget.h"
+#include "update/Journal.h"
+
+namespace cli {
+
+struct RateChange {
+    std::string oldRateText;  // as typed; the pass trims and converts it itself
+    std::string newRateText;
+    std::int32_t oldRate = 0;
+    std::int32_t newRate = 0;
+    std::string taxCode;      // "1" to "9"
+    bool xjSeries = false;
+
+    // "6% -> 7%, tax code 1" and ", XJ series" when set.
+    std::string describe() const;
+};
+
+// The change as the journal of one store records it.
+std::string describeChange(const update::JournalInfo& journal);
+
+struct ChangeRequest {
+    std::vector<StoreTarget> stores;
+    RateChange change;
+};
+
+// A settings file that cannot be read would silently give the window's
+// defaults (and its login): a usage error instead.
+void requireReadableSettings(const std::filesystem::path& settingsFile);
+
+// Throws UsageError with every problem found, in the window's order: the
+// folder checks of each store, the rate checks, then the tax code.
+ChangeRequest resolveChangeRequest(const CommandLine& line);
+
+}  // namespace cli

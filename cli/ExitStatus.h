@@ -1,0 +1,14 @@
+#pragma once
+// The program's exit statuses, as the manual page lists them.
+
+namespace cli {
+
+enum ExitStatus : int {
+    kSuccess = 0,
+    kFailed = 1,       // nothing done, or at least one store failed
+    kUsage = 2,        // bad arguments or settings; nothing was connected
+    kPartlyRestored = 3,  // revert: some rows had changed since and were left alone
+    kSkipped = 4,      // apply: nothing failed, but some stores already had the change
+};
+
+}  // namespace cli

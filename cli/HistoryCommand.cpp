@@ -1,0 +1,86 @@
+#include "cli/HistoryCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "cli/ChangeRequest.h"
+#include "cli/ExitStatus.h"
+#include "cli/JournalLocation.h"
+#include "cli/Login.h"
+#include "cli/Messages.h"
+#include "cli/TextTable.h"
+#include "update/DatabaseAddress.h"
+#include "update/DatabaseSession.h"
+#include "update/JournalFolder.h"
+
+namespace cli {
+namespace {
+
+// Asks each database that has pending passes; false when any could not be asked.
+bool resolvePendingPasses(update::JournalListing& listing, const Login& login)
+{
+    std::map<std::string, std::string> databases;  // identity -> how to reach it
+    for (const update::JournalInfo& info : listing.journals)
+        if (info.state == update::JournalState::Pending) databases.emplace(info.databaseId, info.database);
+
+    bool allAsked = true;
+    for (const auto& [databaseId, database] : databases) {
+        try {
+            update::DatabaseSession session;
+            session.connect(connectionParams(login, database));
+            const std::string reached = update::databaseIdentity(session, database);
+            if (reached != databaseId)
+                throw std::runtime_error(database + " is now the database " + reached + ", not " + databaseId);
+            update::resolvePending(listing, databaseId, session);
+        } catch (const std::exception& e) {
+            tell("cannot check the pending passes of " + database + ": " + oneLine(e.what()) +
+                 "; they are listed as pending");
+            allAsked = false;
+        }
+    }
+    return allAsked;
+}
+
+std::string outcomeOf(const update::JournalInfo& info, const std::vector<update::JournalInfo>& all)
+{
+    std::string text = update::stateName(info.state);
+    // Its revert was reverted in turn: the pass's prices are back.
+    if (info.state == update::JournalState::Reverted && update::inEffect(info, all))
+        return "in effect again (" + text + " by " + info.stateNote + ", which was undone)";
+    if (info.stateNote.empty()) return text;
+    switch (info.state) {
+    case update::JournalState::RolledBack: return text + ": " + oneLine(info.stateNote);
+    case update::JournalState::Reverted: return text + " by " + info.stateNote;
+    default: return text + " (" + oneLine(info.stateNote) + ")";
+    }
+}
+
+}  // namespace
+
+int runHistory(const CommandLine& line)
+{
+    if (line.settingsFile) requireReadableSettings(*line.settingsFile);
+    const std::filesystem::path folder = journalFolder(line.journalDir, line.settingsFile);
+    update::JournalListing listing = update::listJournals(folder);
+    if (listing.journals.empty() && listing.unreadable.empty()) {
+        tell("no journals in " + folder.string());
+        return kSuccess;
+    }
+    const bool allAsked = resolvePendingPasses(listing, findLogin(line.settingsFile));
+    
+    std::printf("journals in %s\n", folder.string().c_str());
+    TextTable table({"WHEN", "DATABASE", "CHANGE", "ROWS", "JOURNAL", "OUTCOME"},
+                    {false, false, false, true, false, false});
+    // A pass that ended before its trailer was written knows nothing of itself.
+    auto known = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+    for (const update::JournalInfo& info : listing.journals)
+        table.add({known(update::displayTime(info.started)), known(info.database),
+                   info.started.empty() ? "-" : describeChange(info), std::to_string(info.changed()),
+                   info.file.filename().string(), outcomeOf(info, listing.journals)});
+    table.print(stdout);
+    for (const std::string& why : listing.unreadable) std::printf("unreadable: %s\n", oneLine(why).c_str());
+    return allAsked && listing.unreadable.empty() ? kSuccess : kFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,15 @@
+#pragma once
+// Where the journals of the passes are kept:
+//   --journal-dir DIR                     when given;
+//   "journal" beside the --settings file  so the window and this program,
+//                                          sharing Update.ini, share them too;
+//   $XDG_DATA_HOME/update-selling-price/journal  (~/.local/share by default).
+#include <filesystem>
+#include <optional>
+
+namespace cli {
+
+std::filesystem::path journalFolder(const std::optional<std::filesystem::path>& journalDir,
+                                    const std::optional<std::filesystem::path>& settingsFile);
+
+}  // namespace cli

@@ -1,0 +1,37 @@
+#include "cli/Login.h"
+
+#include <cstdlib>
+
+#include "app/Settings.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kDefaultUser = "BVTTOY";
+
+std::optional<std::string> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+Login findLogin(const std::optional<std::filesystem::path>& settingsFile)
+{
+    if (settingsFile) {
+        const app::DatabaseLogin login = app::Settings(*settingsFile).readLogin();
+        return {login.userName, login.password};
+    }
+    const auto user = environment("ISC_USER");
+    const auto password = environment("ISC_PASSWORD");
+    return {user && !user->empty() ? *user : kDefaultUser, password.value_or("")};
+}
+
+update::ConnectionParams connectionParams(const Login& login, const std::string& connectionString)
+{
+    return {login.userName, login.password, connectionString};
+}
+
+}  // namespace cli

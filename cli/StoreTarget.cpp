@@ -1,0 +1,20 @@
+#include "cli/StoreTarget.h"
+
+#include <filesystem>
+
+#include "app/DatabaseLocation.h"
+#include "update/DatabaseAddress.h"
+
+namespace cli {
+
+StoreTarget storeTarget(const std::string& named)
+{
+    if (update::parseDatabaseAddress(named).remote()) return {named, named, named, true};
+    // The folder as given, as the window joins it: only the checks trim it.
+    const std::string file = app::databaseFileIn(named);
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return {named, file, ec ? file : absolute.lexically_normal().string(), false};
+}
+
+}  // namespace cli

@@ -1,0 +1,52 @@
+// update-selling-price: the command-line companion of the Update Selling
+// Price window. See update-selling-price(1) and --help.
+#include <cstdio>
+#include <exception>
+
+#include "cli/ApplyCommand.h"
+#include "cli/ExitStatus.h"
+#include "cli/HelpText.h"
+#include "cli/HistoryCommand.h"
+#include "cli/Messages.h"
+#include "cli/Options.h"
+#include "cli/PreviewCommand.h"
+#include "cli/RevertCommand.h"
+#include "cli/UsageError.h"
+
+namespace {
+
+int run(const cli::CommandLine& line)
+{
+    if (line.help) {
+        std::fputs(cli::helpText().c_str(), stdout);
+        return cli::kSuccess;
+    }
+    if (line.version) {
+        std::fputs(cli::versionText().c_str(), stdout);
+        return cli::kSuccess;
+    }
+    switch (line.command) {
+    case cli::Command::Preview: return cli::runPreview(line);
+    case cli::Command::Apply: return cli::runApply(line);
+    case cli::Command::Revert: return cli::runRevert(line);
+    case cli::Command::History: return cli::runHistory(line);
+    case cli::Command::None: break;
+    }
+    return cli::kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(cli::parseCommandLine(argc, argv));
+    } catch (const cli::UsageError& e) {
+        for (const std::string& problem : e.problems()) cli::tell(problem);
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", cli::kProgramName);
+        return cli::kUsage;
+    } catch (const std::exception& e) {
+        cli::tell(e.what());
+        return cli::kFailed;
+    }
+}

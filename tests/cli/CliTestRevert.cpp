@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "CliTestFixture.h"
+
+namespace {
+
+using test_support::TempDatabase;
+
+// A store with the demo rows, changed once by the program: the journal to revert.
+class RevertThroughTheProgram : public cli_test::CliTest {
+protected:
+    void SetUp() override
+    {
+        original = cli_test::storedRows(db.adminSession());
+        db.disconnectAdmin();
+        const auto apply = run(change({"apply", "--db", db.folder().string(), "--yes", "--journal-dir", journals.string()}));
+        ASSERT_EQ(apply.exitStatus, 0) << apply.err;
+        ASSERT_EQ(cli_test::journalFiles(journals).size(), 1u);
+        journal = cli_test::journalFiles(journals).front();
+        applied = cli_test::storedRows(db.adminSession());
+        ASSERT_NE(applied, original);
+    }
+
+    cli_test::ProgramResult revert(std::vector<std::string> arguments)
+    {
+        db.disconnectAdmin();
+        arguments.insert(arguments.begin(), {"revert", journal.string()});
+        return run(arguments);
+    }
+
+    TempDatabase db{TempDatabase::Contents::SchemaAndDemoData};
+    std::map<cli_test::RowKey, cli_test::StoredRow> original;
+    std::map<cli_test::RowKey, cli_test::StoredRow> applied;
+    std::filesystem::path journal;
+};
+
+// Every price back to the bit; a second revert is refused and changes nothing.
+TEST_F(RevertThroughTheProgram, RestoresEveryPriceOnceOnly)
+{
+    const auto first = revert({"--yes"});
+    EXPECT_EQ(first.exitStatus, 0) << first.err;
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), original);
+    EXPECT_EQ(cli_test::journalFiles(journals).size(), 2u);  // the revert's own
+
+    const auto second = revert({"--yes"});
+    EXPECT_EQ(second.exitStatus, 1);
+    EXPECT_NE(second.err.find("was already reverted"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("nothing was changed"), std::string::npos) << second.err;
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), original);
+    EXPECT_EQ(cli_test::journalFiles(journals).size(), 2u);
+}
+
+// A price edited since the pass keeps the edit; every other row is restored,
+// and the edited one is listed with what it holds now.
+TEST_F(RevertThroughTheProgram, LeavesAnEditedRowAloneAndListsIt)
+{
+    const auto edited = std::find_if(applied.begin(), applied.end(), [&](const auto& row) {
+        return std::get<0>(row.first) == "MAS_PLU" && row.second.price != original.at(row.first).price;
+    });
+    ASSERT_NE(edited, applied.end());
+    const auto& [table, menuCode, code] = edited->first;
+    db.execute("UPDATE MAS_PLU SET M_Price = 99.99 WHERE M_MENUCODE = '" + menuCode + "' AND M_CODE = '" + code + "'");
+
+    const auto result = revert({"--yes"});
+    EXPECT_EQ(result.exitStatus, 3) << result.err;
+    std::string expectedLine;
+    for (const std::string& field : {table, menuCode, code, original.at(edited->first).price, edited->second.price,
+                                     std::string("99.99")})
+        expectedLine += (expectedLine.empty() ? "" : " +") + std::regex_replace(field, std::regex("\\."), "\\.");
+    EXPECT_TRUE(std::regex_search(result.out, std::regex("\n" + expectedLine + "\n"))) << result.out;
+
+    auto expected = original;
+    expected.at(edited->first).price = "99.99";
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), expected);
+}
+
+// Without a terminal to ask and without --yes nothing is reverted.
+TEST_F(RevertThroughTheProgram, RefusesWithoutTerminalOrYes)
+{
+    const auto result = revert({});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("refusing to change prices without --yes"), std::string::npos) << result.err;
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), applied);
+    EXPECT_EQ(cli_test::journalFiles(journals).size(), 1u);
+}
+
+// The journal named as history shows it, without its folder.
+TEST_F(RevertThroughTheProgram, FindsABareJournalNameBesideTheSettingsFile)
+{
+    const auto settings = home / "Update.ini";
+    cli_test::writeSettings(settings, {"DB_USER=BVTTOY"});
+    ASSERT_EQ(journal.parent_path(), settings.parent_path() / "journal");
+    db.disconnectAdmin();
+    const auto result = run({"revert", journal.filename().string(), "--yes", "--settings", settings.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), original);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "CliTestFixture.h"
+
+namespace {
+
+using cli_test::CliTest;
+using Usage = cli_test::CliTest;
+
+// A TCP port on 127.0.0.1 that listens but never answers: a store named by
+// a connection string to it shows whether the program tried to connect.
+class ConnectionWitness {
+public:
+    ConnectionWitness()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        port_ = ntohs(address.sin_port);
+    }
+    ~ConnectionWitness() { ::close(fd_); }
+
+    std::string store() const { return "127.0.0.1/" + std::to_string(port_) + ":/srv/store/VURADEZ.GDB"; }
+    bool connected() const
+    {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0) return false;
+        ::close(client);
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "STORE" stands for the witness store
+    std::string message;                 // expected on stderr
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+class UsageErrors : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+// Every mistake is told plainly, exits 2, and nothing is connected.
+TEST_P(UsageErrors, ExitTwoWithTheMessageAndConnectNothing)
+{
+    ConnectionWitness witness;
+    cli_test::writeSettings(home / "NoTaxCode.ini", {"DB_PATH=" + witness.store(), "OLDRATE=6", "NEWRATE=7", "TAXCODE=-1"});
+    std::vector<std::string> arguments;
+    for (const std::string& word : GetParam().arguments)
+        arguments.push_back(word == "STORE" ? witness.store() : word == "SETTINGS" ? (home / "NoTaxCode.ini").string() : word);
+
+    const auto result = run(arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.find("s3cret"), std::string::npos) << "a password was echoed";
+    EXPECT_FALSE(witness.connected());
+    EXPECT_FALSE(std::filesystem::exists(journals));
+}
+
+const std::vector<std::string> kStore = {"--db", "STORE"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrors,
+    ::testing::Values(
+        UsageCase{"NoCommand", {}, "missing command"},
+        UsageCase{"UnknownCommand", {"update", "--db", "STORE"}, "unknown command"},
+        UsageCase{"UnknownOption", with({"preview", "--db", "STORE", "--frobnicate"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "unknown option --frobnicate"},
+        UsageCase{"PasswordOption", {"apply", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1", "--password=s3cret"},
+                  "there is no password option"},
+        UsageCase{"PasswordAsArgument", {"apply", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1", "-p", "s3cret"},
+                  "there is no password option"},
+        UsageCase{"NegativeRate", {"apply", "--db", "STORE", "--old", "-5", "--new", "7", "--tax-code", "1", "--yes"},
+                  "Old rate must be in number"},
+        UsageCase{"DecimalRate", {"apply", "--db", "STORE", "--old", "6", "--new", "6.5", "--tax-code", "1", "--yes"},
+                  "New rate must be in number"},
+        UsageCase{"EmptyRate", {"preview", "--db", "STORE", "--old", " ", "--new", "7", "--tax-code", "1"},
+                  "Please input old rate"},
+        UsageCase{"RateBeyond32Bits", {"apply", "--db", "STORE", "--old", "99999999999", "--new", "7", "--tax-code", "1", "--yes"},
+                  "'99999999999' is not a valid integer value"},
+        UsageCase{"TaxCodeZero", {"apply", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "0", "--yes"},
+                  "--tax-code takes a tax code from 1 to 9"},
+        UsageCase{"TaxCodeTen", {"preview", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "10"},
+                  "--tax-code takes a tax code from 1 to 9"},
+        UsageCase{"SettingsSelectNoTaxCode", {"preview", "--settings", "SETTINGS"}, "selects no tax code"},
+        UsageCase{"SettingsFileMissing", {"preview", "--settings", "/nonexistent/Update.ini"}, "cannot read the settings file"},
+        UsageCase{"NoJobs", {"apply", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1", "--jobs", "0", "--yes"},
+                  "--jobs takes a whole number from 1 to 64"},
+        UsageCase{"NoDatabase", {"apply", "--old", "6", "--new", "7", "--tax-code", "1", "--yes"}, "no database"},
+        UsageCase{"FolderWithoutDatabase", {"apply", "--db", "STORE", "--db", "/nonexistent", "--old", "6", "--new", "7", "--tax-code", "1", "--yes"},
+                  "/nonexistent: VURADEZ.GDB not found in mention path"},
+        UsageCase{"OptionOfAnotherCommand", {"preview", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1", "--jobs", "2"},
+                  "option --jobs does not go with preview"},
+        UsageCase{"NoTerminalNoYes", {"apply", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1"},
+                  "refusing to change prices without --yes when not run from a terminal"},
+        UsageCase{"RevertWithoutJournal", {"revert", "--yes"}, "revert takes one journal file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rates of the settings file pass the window's checks; a rate there that
+// the window would refuse is refused here too, before anything connects.
+TEST_F(Usage, SettingsFileRatesGetTheWindowsChecks)
+{
+    ConnectionWitness witness;
+    const auto settings = home / "Update.ini";
+    cli_test::writeSettings(settings, {"DB_PATH=" + witness.store(), "OLDRATE=6 5", "NEWRATE=", "TAXCODE=0"});
+    const auto result = run({"preview", "--settings", settings.string()});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("Old rate must be in number"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Please input new rate"), std::string::npos) << result.err;
+    EXPECT_FALSE(witness.connected());
+
+    // The options override the file's entries.
+    const auto overridden = run({"preview", "--settings", settings.string(), "--old", "6", "--new", "99999999999"});
+    EXPECT_EQ(overridden.exitStatus, 2);
+    EXPECT_EQ(overridden.err.find("Old rate must be in number"), std::string::npos) << overridden.err;
+    EXPECT_NE(overridden.err.find("'99999999999' is not a valid integer value"), std::string::npos) << overridden.err;
+    EXPECT_FALSE(witness.connected());
+}
+
+TEST_F(Usage, HelpAndVersion)
+{
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    for (const char* part : {"preview", "apply", "revert", "history", "--jobs", "Exit status", "ISC_PASSWORD"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("update-selling-price ", 0), 0u) << version.out;
+}
+
+}  // namespace
