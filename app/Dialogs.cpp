@@ -52,6 +52,15 @@ Dialogs::Answer QtDialogs::confirm(const QString& caption, const QString& text)
     return Answer::Closed;
 }
 
+Dialogs::Answer QtDialogs::question(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title_, text, QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
+}
+
 void QtDialogs::failure(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, title_, text, QMessageBox::Ok, owner_);

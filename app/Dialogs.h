@@ -17,6 +17,9 @@ public:
     virtual void information(const QString& text) = 0;
     // Question with Yes (the default) and No; Escape answers No.
     virtual Answer confirm(const QString& caption, const QString& text) = 0;
+    // A question whose safe answer is No: captioned with the program title,
+    // No is the default and Escape answers it; closing the box answers No too.
+    virtual Answer question(const QString& text) = 0;
     // A failure that ended a handler; stop icon. The text is shown as given.
     virtual void failure(const QString& text) = 0;
     // The folder browser; nullopt when cancelled.
@@ -29,6 +32,7 @@ public:
 
     void information(const QString& text) override;
     Answer confirm(const QString& caption, const QString& text) override;
+    Answer question(const QString& text) override;
     void failure(const QString& text) override;
     std::optional<QString> chooseFolder(const QString& instruction) override;
 

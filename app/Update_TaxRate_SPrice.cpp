@@ -3,7 +3,13 @@
 #include "app/DatabaseLocation.h"
 #include "app/ProgramTitle.h"
 #include "app/Validation.h"
+#include "app/RepeatQuestion.h"
 #include "app/WindowPassObserver.h"
+#include "pricing/NumberText.h"
+#include "pricing/TextOps.h"
+#include "update/DatabaseAddress.h"
+#include "update/JournalFolder.h"
+#include "update/JournaledPass.h"
 #include "update/UpdatePass.h"
 #include "pricing/DecimalRounding.h"
 #include "pricing/RoundToValue.h"
@@ -282,22 +288,50 @@ void Tfrm_Vorn::executeUpdate()
     if (!validate()) return;
     writeSettings();
 
+    // The folder exactly as typed: only validation looks at it trimmed.
+    const std::string database = app::databaseFileIn(dbPathEntry_.bytesFor(edDBPath->text()));
+    app::DatabaseLogin login;
     try {
         qryTemp.close();
         qryUpdate.close();
         dbVuraDezter.disconnect();
-        const app::DatabaseLogin login = app::Settings(toBytes(IniFileName)).readLogin();
-        // The folder exactly as typed: only validation looks at it trimmed.
-        const std::string folder = dbPathEntry_.bytesFor(edDBPath->text());
-        dbVuraDezter.connect({login.userName, login.password, app::databaseFileIn(folder)});
+        login = app::Settings(toBytes(IniFileName)).readLogin();
+        dbVuraDezter.connect({login.userName, login.password, database});
     } catch (const std::exception& e) {
         dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()));
         return;
     }
-    runPass();
+    runPass(database, login.userName);
 }
 
-void Tfrm_Vorn::runPass()
+update::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const std::string& userName)
+{
+    update::JournalInfo header;
+    header.database = std::filesystem::absolute(database).string();
+    header.databaseId = update::databaseIdentity(dbVuraDezter, database);
+    header.user = userName;
+    header.taxCode = cboTaxCode->currentText().toStdString();
+    header.xjSeries = chkXJ->isChecked();
+    // The same conversions, with the same failures, as the pass itself.
+    header.oldRate = pricing::textToInt(pricing::trim(toBytes(edOldRate->text())));
+    header.newRate = pricing::textToInt(pricing::trim(toBytes(edNewRate->text())));
+    return header;
+}
+
+// True to go on: a first run, or the operator wants the same change again.
+bool Tfrm_Vorn::repeatConfirmed(const update::JournalInfo& header)
+{
+    const auto applied = update::findAppliedChange(journalFolder(), dbVuraDezter, header);
+    return !applied || dialogs_->question(QString::fromStdString(app::repeatQuestion(*applied))) ==
+                           app::Dialogs::Answer::Yes;
+}
+
+std::filesystem::path Tfrm_Vorn::journalFolder() const
+{
+    return std::filesystem::path(QFile::encodeName(AppPath).toStdString()) / "journal";
+}
+
+void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName)
 {
     update::PassSettings settings;
     settings.oldRateText = toBytes(edOldRate->text());
@@ -307,11 +341,16 @@ void Tfrm_Vorn::runPass()
     settings.decimalSeparator = decimalSeparator_;
 
     WindowPassObserver observer(*this);
-    passRunning_ = true;
-    stopRequested_ = false;
     update::PassOutcome outcome;
     try {
-        outcome = update::runUpdatePass(dbVuraDezter, qryTemp, settings, observer);
+        const update::JournalInfo header = journalHeader(database, userName);
+        if (!repeatConfirmed(header)) {
+            dbVuraDezter.disconnect();
+            return;
+        }
+        passRunning_ = true;
+        stopRequested_ = false;
+        outcome = update::runJournaledPass(dbVuraDezter, qryTemp, settings, observer, journalFolder(), header).outcome;
     } catch (const update::UpdateStatementError& e) {
         passRunning_ = false;
         dbVuraDezter.disconnect();

@@ -7,9 +7,11 @@
 #include "app/Settings.h"
 #include "pricing/Currency.h"
 #include "update/DatabaseSession.h"
+#include "update/Journal.h"
 #include "update/Query.h"
 
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -85,7 +87,12 @@ private:
     template <typename Body> void guarded(Body&& body);
     void readDecimalSeparator();
     void executeUpdate();
-    void runPass();
+    void runPass(const std::string& database, const std::string& userName);
+    // The change about to be made, for the journal and the repeat guard.
+    update::JournalInfo journalHeader(const std::string& database, const std::string& userName);
+    bool repeatConfirmed(const update::JournalInfo& header);
+    // "journal" beside Update.ini.
+    std::filesystem::path journalFolder() const;
     void resetAfterPass();
     void stopPassThenClose();
 

@@ -45,4 +45,25 @@ TEST(ConfirmationBox, AnswersByHowItWasClosed)
               Answer::No);
 }
 
+// The repeat question: No unless Yes is pressed; Enter and Escape answer No.
+TEST(QuestionBox, AnswersNoUnlessYesIsPressed)
+{
+    auto questionWhile = [](const std::function<void(QWidget*)>& act) {
+        app::QtDialogs dialogs(nullptr, "Title");
+        QTimer::singleShot(0, [act] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            act(box);
+        });
+        return dialogs.question("Change them again?");
+    };
+    EXPECT_EQ(questionWhile([](QWidget* box) { pressKey(box, Qt::Key_Return); }), Answer::No);
+    EXPECT_EQ(questionWhile([](QWidget* box) { pressKey(box, Qt::Key_Escape); }), Answer::No);
+    EXPECT_EQ(questionWhile([](QWidget* box) { box->close(); }), Answer::No);
+    EXPECT_EQ(questionWhile([](QWidget* box) {
+                  static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+              }),
+              Answer::Yes);
+}
+
 } // namespace

@@ -7,7 +7,7 @@
 #include <functional>
 
 struct ShownBox {
-    enum Kind { Information, Confirm, Failure, Browse } kind;
+    enum Kind { Information, Confirm, Question, Failure, Browse } kind;
     QString text;
     friend bool operator==(const ShownBox&, const ShownBox&) = default;
 };
@@ -16,6 +16,7 @@ class ScriptedDialogs : public app::Dialogs {
 public:
     std::vector<ShownBox> shown;
     std::deque<Answer> confirmAnswers;            // empty: Yes
+    std::deque<Answer> questionAnswers;           // empty: No, the safe answer
     std::deque<std::optional<QString>> folders;   // empty: cancelled
     std::function<void(const ShownBox&)> onShow;  // runs while the box is "open"
 
@@ -26,6 +27,14 @@ public:
         if (confirmAnswers.empty()) return Answer::Yes;
         Answer a = confirmAnswers.front();
         confirmAnswers.pop_front();
+        return a;
+    }
+    Answer question(const QString& text) override
+    {
+        record({ShownBox::Question, text});
+        if (questionAnswers.empty()) return Answer::No;
+        Answer a = questionAnswers.front();
+        questionAnswers.pop_front();
         return a;
     }
     void failure(const QString& text) override { record({ShownBox::Failure, text}); }

@@ -1,0 +1,184 @@
+// "Execute" keeps a journal beside Update.ini and asks before it makes a
+// change that the journal shows was made already.
+#include "ScriptedDialogs.h"
+#include "TempFolder.h"
+#include "app/RepeatQuestion.h"
+#include "app/Update_TaxRate_SPrice.h"
+#include "support/TempDatabase.h"
+#include "update/Journal.h"
+#include "update/JournalFolder.h"
+#include "update/Revert.h"
+#include "update/StoredPrice.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using test_support::TempDatabase;
+
+class JournalWindowTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (std::string(GetParam()) != "DOUBLE PRECISION") {
+            db.execute("DROP TABLE MAS_PLU");
+            db.execute(std::string("CREATE TABLE MAS_PLU (M_MENUCODE VARCHAR(10) NOT NULL, M_CODE VARCHAR(20) NOT NULL, "
+                                   "M_NAME VARCHAR(40), M_Price ") + GetParam() +
+                       ", M_PROGRAM VARCHAR(30), PRIMARY KEY (M_MENUCODE, M_CODE))");
+            db.execute("GRANT ALL ON MAS_PLU TO PUBLIC");
+        }
+        db.execute("INSERT INTO MAS_DEPARTMENT (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '5', 2.12, '00000001')");
+        db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1001', 10.60, '00000001')");
+        db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1002', 5.00, '00000001')");
+        db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '2001', 5.00, '00000002')");
+        window = std::make_unique<Tfrm_Vorn>(QString::fromStdString(settings.path().string()), &dialogs);
+        window->edDBPath->setText(QString::fromStdString(db.folder().string()));
+        window->edOldRate->setText("6");
+        window->edNewRate->setText("7");
+        window->cboTaxCode->setCurrentIndex(0);
+    }
+
+    std::map<std::string, update::StoredPrice> prices()
+    {
+        std::map<std::string, update::StoredPrice> all;
+        update::Query query(db.adminSession());
+        for (const char* table : {"MAS_DEPARTMENT", "MAS_PLU", "MAS_SCAN_PLU"}) {
+            query.openSelect(std::string("SELECT M_CODE, M_Price FROM ") + table);
+            for (; !query.eof(); query.next())
+                all[std::string(table) + " " + query.columnAsString(0)] = update::StoredPrice::of(query.columnValue(1));
+        }
+        return all;
+    }
+
+    std::vector<update::JournalInfo> journals() { return update::listJournals(settings / "journal").journals; }
+
+    // The last box shown, for a click expected to end with it.
+    ShownBox execute()
+    {
+        dialogs.shown.clear();
+        window->btnExecute->click();
+        return dialogs.shown.back();
+    }
+
+    TempDatabase db;
+    TempFolder settings;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Tfrm_Vorn> window;
+};
+
+TEST_P(JournalWindowTest, APassLeavesAJournalOfExactlyTheChangedPrices)
+{
+    const auto before = prices();
+    ASSERT_EQ(execute(), (ShownBox{ShownBox::Information, "Update Completed"}));
+    const auto after = prices();
+
+    ASSERT_EQ(journals().size(), 1u);
+    const update::Journal journal = update::readJournal(journals()[0].file);
+    EXPECT_EQ(journal.info.state, update::JournalState::Committed);
+    std::map<std::string, update::StoredPrice> journaledBefore, journaledAfter;
+    for (const update::JournalRow& row : journal.rows) {
+        const std::string key = row.table + " " + row.code;
+        journaledBefore[key] = *update::StoredPrice::parse(row.before, before.at(key));
+        journaledAfter[key] = *update::StoredPrice::parse(row.after, after.at(key));
+    }
+    // Every price that changed, and only those, to the bit.
+    std::map<std::string, update::StoredPrice> changedBefore, changedAfter;
+    for (const auto& [key, price] : after)
+        if (!(price == before.at(key))) {
+            changedBefore[key] = before.at(key);
+            changedAfter[key] = price;
+        }
+    EXPECT_EQ(changedAfter.size(), 3u);
+    EXPECT_EQ(journaledBefore, changedBefore);
+    EXPECT_EQ(journaledAfter, changedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(PriceColumns, JournalWindowTest, ::testing::Values("DOUBLE PRECISION", "NUMERIC(15,2)"),
+                         [](const auto& info) { return std::string(info.param[0] == 'D' ? "Double" : "Numeric"); });
+
+using RepeatGuardWindowTest = JournalWindowTest;
+
+TEST_P(RepeatGuardWindowTest, TheSameChangeAgainAsksAndNoChangesNothing)
+{
+    ASSERT_EQ(execute().text, "Update Completed");
+    const update::JournalInfo first = journals().at(0);
+    const auto afterFirst = prices();
+
+    // No (also Enter, Escape or closing the box): nothing changes, nothing stays connected.
+    const ShownBox asked = execute();
+    EXPECT_EQ(asked.kind, ShownBox::Question);
+    EXPECT_EQ(asked.text, QString::fromStdString("These prices were already changed from 6% to 7% for tax code 1 on " +
+                                                 update::displayTime(first.committedAt) + " (3 prices). Change them again?"));
+    EXPECT_EQ(prices(), afterFirst);
+    EXPECT_FALSE(window->dbVuraDezter.connected());
+    EXPECT_EQ(journals().size(), 1u);
+
+    // Yes: as any other pass.
+    dialogs.questionAnswers = {app::Dialogs::Answer::Yes};
+    EXPECT_EQ(execute().text, "Update Completed");
+    EXPECT_NE(prices(), afterFirst);
+    EXPECT_EQ(journals().size(), 2u);
+}
+
+TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
+{
+    ASSERT_EQ(execute().text, "Update Completed");
+    window->edNewRate->setText("8");
+    EXPECT_EQ(execute().text, "Update Completed") << "another new rate";
+    window->cboTaxCode->setCurrentIndex(1);
+    EXPECT_EQ(execute().text, "Update Completed") << "another tax code";
+
+    // Undo the 6 % -> 8 % pass; then it may run again without a question.
+    window->cboTaxCode->setCurrentIndex(0);
+    update::DatabaseSession session;
+    session.connect(db.connectionParams());
+    for (const update::JournalInfo& journal : journals())
+        if (journal.newRate == 8 && journal.taxCode == "1")
+            update::revertJournal(update::checkRevertable(journal.file, session), session);
+    session.disconnect();
+    EXPECT_EQ(execute().text, "Update Completed");
+    for (const ShownBox& box : dialogs.shown) EXPECT_NE(box.kind, ShownBox::Question);
+}
+
+INSTANTIATE_TEST_SUITE_P(PriceColumns, RepeatGuardWindowTest, ::testing::Values("DOUBLE PRECISION"));
+
+using JournalFolderBlockedTest = JournalWindowTest;
+
+TEST_P(JournalFolderBlockedTest, NoPriceChangesWithoutAJournalAndTheOperatorIsToldWhy)
+{
+    settings.write("journal", "a file where the journal folder belongs");
+    const auto before = prices();
+    const ShownBox shown = execute();
+    EXPECT_EQ(shown.kind, ShownBox::Failure);
+    EXPECT_TRUE(shown.text.contains("journal")) << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains(QString::fromStdString((settings / "journal").string()))) << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.endsWith("\nNo selling price was changed.")) << shown.text.toStdString();
+    EXPECT_EQ(prices(), before);
+    EXPECT_FALSE(window->dbVuraDezter.connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(PriceColumns, JournalFolderBlockedTest, ::testing::Values("DOUBLE PRECISION"));
+
+TEST(RepeatQuestionText, CountsWithThousandsAndNamesTheChange)
+{
+    EXPECT_EQ(app::withThousands(0), "0");
+    EXPECT_EQ(app::withThousands(999), "999");
+    EXPECT_EQ(app::withThousands(1234), "1,234");
+    EXPECT_EQ(app::withThousands(1234567), "1,234,567");
+    update::JournalInfo applied;
+    applied.oldRate = 6;
+    applied.newRate = 7;
+    applied.taxCode = "1";
+    applied.rows = {0, 1234, 0};
+    applied.committedAt = "2026-12-14T21:03:11+00:00";
+    EXPECT_EQ(app::repeatQuestion(applied), "These prices were already changed from 6% to 7% for tax code 1 on " +
+                                                update::displayTime(applied.committedAt) +
+                                                " (1,234 prices). Change them again?");
+}
+
+} // namespace
