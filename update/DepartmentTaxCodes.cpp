@@ -1,6 +1,29 @@
 #include "update/DepartmentTaxCodes.h"
 
+#include <algorithm>
+
 namespace update {
+namespace {
+
+constexpr std::size_t kBatchKeys = 64;
+
+// Each place looks up one department as the single look-up does; "found"
+// tells, place by place, whether it exists.
+std::string batchLookup()
+{
+    std::string inputs, outputs, body;
+    for (std::size_t i = 0; i < kBatchKeys; ++i) {
+        const std::string n = std::to_string(i);
+        inputs += (i ? ", m" : "m") + n + " TYPE OF COLUMN MAS_SCAN_PLU.M_MENUCODE = ?, c" + n + " VARCHAR(11) = ?";
+        outputs += ", p" + n + " TYPE OF COLUMN MAS_DEPARTMENT.M_PROGRAM";
+        body += " SELECT FIRST 1 M_PROGRAM FROM MAS_DEPARTMENT WHERE M_MENUCODE = :m" + n + " AND M_CODE = :c" + n +
+                " INTO :p" + n + "; found = found || ROW_COUNT;";
+    }
+    return "EXECUTE BLOCK (" + inputs + ") RETURNS (found VARCHAR(" + std::to_string(kBatchKeys) + ")" + outputs +
+           ") AS BEGIN found = '';" + body + " SUSPEND; END";
+}
+
+}  // namespace
 
 std::string characterAt(const std::string& text, std::size_t position)
 {
@@ -24,6 +47,45 @@ std::optional<std::string> DepartmentTaxCodes::taxCode(const std::string& menuCo
     lookup_->closeCursor();
     known_.emplace(std::move(key), code);
     return code;
+}
+
+void DepartmentTaxCodes::prefetch(const std::vector<Key>& keys)
+{
+    std::vector<const Key*> wanted;
+    for (const Key& key : keys)
+        if (!known_.count(key)) wanted.push_back(&key);
+    std::sort(wanted.begin(), wanted.end(), [](const Key* a, const Key* b) { return *a < *b; });
+    wanted.erase(std::unique(wanted.begin(), wanted.end(), [](const Key* a, const Key* b) { return *a == *b; }),
+                 wanted.end());
+
+    for (std::size_t start = 0; batchUsable_ && start < wanted.size(); start += kBatchKeys) {
+        try {
+            if (!batch_) batch_.emplace(session_, batchLookup());
+            const std::size_t count = std::min(kBatchKeys, wanted.size() - start);
+            for (std::size_t i = 0; i < kBatchKeys; ++i) {
+                const auto at = static_cast<unsigned>(2 * i);
+                if (i < count) {
+                    batch_->setString(at, wanted[start + i]->first);
+                    batch_->setString(at + 1, wanted[start + i]->second);
+                } else {
+                    batch_->setNull(at);
+                    batch_->setNull(at + 1);
+                }
+            }
+            batch_->execute();
+            const std::string found = batch_->columnAsString(0);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::optional<std::string> code;
+                if (i < found.size() && found[i] == '1')
+                    code = characterAt(batch_->columnAsString(static_cast<unsigned>(i + 1)), position_);
+                known_.emplace(*wanted[start + i], code);
+            }
+        } catch (const DatabaseError&) {
+            // Each department is then looked up on its own, and any real
+            // failure shows there.
+            batchUsable_ = false;
+        }
+    }
 }
 
 } // namespace update

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace update {
 
@@ -23,14 +24,23 @@ public:
     {
     }
 
+    using Key = std::pair<std::string, std::string>;  // menu code, department code
+
     // The department's tax-code character, or nullopt when no such department.
     std::optional<std::string> taxCode(const std::string& menuCode, const std::string& departmentCode);
+
+    // Looks up many departments ahead, 64 to a statement, so that a server far
+    // away is asked a few times rather than once per department. Where the
+    // engine takes no such statement, taxCode() looks each one up itself.
+    void prefetch(const std::vector<Key>& keys);
 
 private:
     DatabaseSession& session_;
     std::size_t position_;
     std::optional<PreparedStatement> lookup_;
-    std::map<std::pair<std::string, std::string>, std::optional<std::string>> known_;
+    std::optional<PreparedStatement> batch_;
+    bool batchUsable_ = true;
+    std::map<Key, std::optional<std::string>> known_;
 };
 
 } // namespace update

@@ -40,6 +40,8 @@ public:
     // True once the query has moved past the last row (and when closed).
     bool eof() const { return !open_ || current_ >= rows_.size(); }
     void next();
+    // Back to the first row of the open result, to walk it again.
+    void restart() { if (open_) positionOn(0); }
     // Rows of the whole open result; 0 when closed.
     std::int64_t rowCount() const { return static_cast<std::int64_t>(rows_.size()); }
 

@@ -27,6 +27,20 @@ std::string RowPricing::taxCodeOf(const PriceTable& table, const ItemRow& row)
     return departments_.taxCode(row.menuCode, department).value_or(own);
 }
 
+void RowPricing::prefetchDepartments(const std::vector<ItemRow>& rows)
+{
+    std::vector<DepartmentTaxCodes::Key> keys;
+    for (const ItemRow& row : rows) {
+        if (characterAt(row.program, 2) != "0") continue;
+        try {
+            keys.emplace_back(row.menuCode, pricing::intToText(pricing::textToInt(row.department)));
+        } catch (const std::exception&) {
+            // The walk stops at this row with the conversion's own message.
+        }
+    }
+    departments_.prefetch(keys);
+}
+
 std::string RowPricing::newPriceText(const StoredPrice& price) const
 {
     const double newPrice = pricing::newSellingPrice(price.toDouble(), oldFactor_, newFactor_, settings_.roundValue,

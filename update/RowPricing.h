@@ -4,6 +4,7 @@
 // second look at a row whose price changed under the pass both ask here.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "update/DatabaseSession.h"
 #include "update/DepartmentTaxCodes.h"
@@ -34,6 +35,10 @@ public:
     // M_DEPARTMENT is normalised ("005" -> "5") for every row, so a code that
     // is no integer fails even where the department isn't needed.
     std::string taxCodeOf(const PriceTable& table, const ItemRow& row);
+
+    // Scanned PLUs about to be walked: looks up the departments that those
+    // deferring to their department ("0" at character 2) will need.
+    void prefetchDepartments(const std::vector<ItemRow>& rows);
 
     // The new tax-inclusive price as the text the SQL statement carries.
     std::string newPriceText(const StoredPrice& price) const;

@@ -52,6 +52,15 @@ private:
                             },
                             [&](const PriceWrite& write) { return repriced(table, write, reread); }});
 
+        if (table.scanned) {
+            std::vector<ItemRow> deferring;
+            for (; !rows_.eof(); rows_.next())
+                deferring.push_back({rows_.columnAsString(menuCodeField), {}, {}, rows_.columnAsString(programField),
+                                     rows_.columnAsString(departmentField)});
+            pricing_.prefetchDepartments(deferring);
+            rows_.restart();
+        }
+
         ItemRow row;
         while (!rows_.eof()) {
             row.menuCode = rows_.columnAsString(menuCodeField);

@@ -11,7 +11,9 @@ namespace update_bench {
 // update::runUpdatePass with an observer that does nothing.
 RunResult runProduct(const std::filesystem::path& databaseFile);
 
-// The same pass behind a click on "Execute" in the offscreen window.
+// The same pass behind a click on "Execute" in the window, timed from the
+// confirmation's Yes to the completion box, on the platform that
+// QT_QPA_PLATFORM names (offscreen when unset).
 RunResult runWindow(const std::filesystem::path& databaseFile);
 
 // The engine's floor: the same selects and the same updates (new prices

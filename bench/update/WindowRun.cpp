@@ -6,25 +6,57 @@
 #include "app/Update_TaxRate_SPrice.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPushButton>
+#include <QWindow>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace update_bench {
 namespace {
 
-// The operator who answers Yes and reads every box.
+// The operator who answers Yes and reads every box; the clock runs from the
+// Yes to the completion box, as the operator waits for it.
 class AnsweringDialogs : public app::Dialogs {
 public:
-    void information(const QString& text) override { shown << text; }
-    Answer confirm(const QString&, const QString&) override { return Answer::Yes; }
+    void information(const QString& text) override
+    {
+        if (text == "Update Completed" && sinceYes) secondsToCompletion = sinceYes->seconds();
+        shown << text;
+    }
+    Answer confirm(const QString&, const QString&) override
+    {
+        sinceYes.emplace();
+        return Answer::Yes;
+    }
+    // Each run is on a fresh copy, so a repeat would be a fault of the benchmark.
+    Answer question(const QString& text) override
+    {
+        shown << "question: " + text;
+        return Answer::No;
+    }
     void failure(const QString& text) override { shown << "failure: " + text; }
     std::optional<QString> chooseFolder(const QString&) override { return std::nullopt; }
 
     QStringList shown;
+    std::optional<Stopwatch> sinceYes;
+    double secondsToCompletion = 0;
 };
+
+// On a real display the window is mapped some time after show(); the click
+// waits for it, so the pass is drawn as the operator would see it.
+void waitUntilExposed(QWidget& window)
+{
+    const Stopwatch waiting;
+    while (!(window.windowHandle() && window.windowHandle()->isExposed())) {
+        if (waiting.seconds() > 10) throw std::runtime_error("the window was never exposed");
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QApplication::processEvents();
+}
 
 void writeSettings(const std::filesystem::path& folder, const std::filesystem::path& databaseFolder)
 {
@@ -38,7 +70,9 @@ void writeSettings(const std::filesystem::path& folder, const std::filesystem::p
 
 RunResult runWindow(const std::filesystem::path& databaseFile)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The driver chooses the platform (a virtual X display or offscreen);
+    // started by hand, offscreen unless told otherwise.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::filesystem::path settingsFolder = databaseFile.parent_path() / "settings";
     std::filesystem::create_directories(settingsFolder);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
@@ -66,15 +100,13 @@ RunResult runWindow(const std::filesystem::path& databaseFile)
     AnsweringDialogs dialogs;
     Tfrm_Vorn window(QString::fromStdString(settingsFolder.string()), &dialogs);
     window.show();
-    QApplication::processEvents();
+    waitUntilExposed(window);
 
-    const Stopwatch clock;
     window.btnExecute->click();
-    const double seconds = clock.seconds();
 
     if (dialogs.shown != QStringList{"Update Completed"})
         throw std::runtime_error("the window showed: " + dialogs.shown.join(" | ").toStdString());
-    return {rows, seconds};
+    return {rows, dialogs.secondsToCompletion};
 }
 
 }  // namespace update_bench

@@ -2,6 +2,10 @@
 // same rate change four ways, each on a fresh copy of the file in a child
 // process, and prints rows per second, the ratios and their targets.
 //
+// The window is drawn on an Xvfb server of the benchmark's own when Xvfb is
+// installed (an X connection costs what an operator's desktop costs), else
+// offscreen; --window-display chooses.
+//
 // The file has forced writes on unless told otherwise: that is how the engine
 // creates a database and how a back office runs it, and a commit per row costs
 // a disk wait there. With them off (as the test fixture leaves its files) a
@@ -13,6 +17,7 @@
 #include "Dataset.h"
 #include "ForcedWrites.h"
 #include "PriceComparison.h"
+#include "VirtualDisplay.h"
 
 #include "support/TempDatabase.h"
 
@@ -24,6 +29,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +41,7 @@ namespace fs = std::filesystem;
 
 constexpr double kProductOverEngineMax = 1.25;
 constexpr double kWindowOverProductMax = 1.5;
+constexpr double kWindowOverEngineMax = 1.3;
 constexpr double kNaiveOverProductMin = 15.0;
 constexpr double kPeakBytesMax = 100e6;
 
@@ -99,8 +106,9 @@ bool reportComparison(const char* what, const PriceComparison& c)
     return false;
 }
 
-// Each fast variant runs this often, in turns, and counts with its median:
-// one run on two shared cores can be off by a tenth either way.
+// Each fast variant runs this often (unless told otherwise), in turns, and
+// counts with its median: one run on two shared cores can be off by a tenth
+// either way.
 constexpr int kRounds = 3;
 
 struct Variant {
@@ -152,9 +160,35 @@ void printVariant(const Variant& v)
                 double(v.runs.front().result.rowsWalked) / median, double(v.peakResidentKiB()) * 1024.0 / 1e6);
 }
 
-int runBenchmark(bool forcedWrites)
+enum class WindowDisplay { Xvfb, Offscreen };
+
+struct Options {
+    bool forcedWrites = true;
+    WindowDisplay windowDisplay = WindowDisplay::Offscreen;
+    int rounds = kRounds;
+};
+
+// Sets the platform the window children inherit; the display, when there is
+// one, lives as long as the returned object.
+std::unique_ptr<VirtualDisplay> prepareWindowDisplay(WindowDisplay choice)
 {
+    if (choice == WindowDisplay::Offscreen) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::printf("window: offscreen\n");
+        return nullptr;
+    }
+    auto display = std::make_unique<VirtualDisplay>();
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", display->name().c_str(), 1);
+    std::printf("window: Xvfb %s, 1280x1024x24\n", display->name().c_str());
+    return display;
+}
+
+int runBenchmark(const Options& options)
+{
+    const bool forcedWrites = options.forcedWrites;
     std::printf("update pass benchmark, %s\nmachine: %s\n", now().c_str(), machine().c_str());
+    const std::unique_ptr<VirtualDisplay> display = prepareWindowDisplay(options.windowDisplay);
     std::fflush(stdout);
 
     const Dataset data = makeDataset();
@@ -173,12 +207,13 @@ int runBenchmark(bool forcedWrites)
                 forcedWrites ? "on" : "off");
 
     const fs::path runFolder = makeRunFolder();
-    Variant engine{"engine", "engine limit", kRounds, {}}, product{"product", "product", kRounds, {}},
-        window{"window", "window", kRounds, {}}, naive{"naive", "naive", 1, {}};
+    const int rounds = options.rounds;
+    Variant engine{"engine", "engine limit", rounds, {}}, product{"product", "product", rounds, {}},
+        window{"window", "window", rounds, {}}, naive{"naive", "naive", 1, {}};
     Variant* variants[] = {&engine, &product, &window, &naive};
     bool allRan = true;
     // In turns, so a slow spell of the machine hits every variant alike.
-    for (int round = 0; round < kRounds && allRan; ++round)
+    for (int round = 0; round < rounds && allRan; ++round)
         for (Variant* v : variants)
             if (round < v->rounds) allRan = allRan && runOnce(*v, database.path(), runFolder, expectedRows);
 
@@ -210,6 +245,7 @@ int runBenchmark(bool forcedWrites)
     const double peakBytes = double(product.peakResidentKiB()) * 1024.0;
     const bool targets[] = {productSeconds / engineSeconds <= kProductOverEngineMax,
                             windowSeconds / productSeconds <= kWindowOverProductMax,
+                            windowSeconds / engineSeconds <= kWindowOverEngineMax,
                             naiveSeconds / productSeconds >= kNaiveOverProductMin, peakBytes <= kPeakBytesMax};
 
     std::printf("\n%-26s %9s %11s %7s\n", "target (medians)", "measured", "limit", "result");
@@ -217,10 +253,12 @@ int runBenchmark(bool forcedWrites)
                 verdict(targets[0]));
     std::printf("%-26s %9.3f %11s %7s\n", "window / product", windowSeconds / productSeconds, "<= 1.5",
                 verdict(targets[1]));
-    std::printf("%-26s %9.1f %11s %7s\n", "naive / product", naiveSeconds / productSeconds, ">= 15",
+    std::printf("%-26s %9.3f %11s %7s\n", "window / engine limit", windowSeconds / engineSeconds, "<= 1.3",
                 verdict(targets[2]));
-    std::printf("%-26s %9.1f %11s %7s\n", "product peak memory (MB)", peakBytes / 1e6, "<= 100",
+    std::printf("%-26s %9.1f %11s %7s\n", "naive / product", naiveSeconds / productSeconds, ">= 15",
                 verdict(targets[3]));
+    std::printf("%-26s %9.1f %11s %7s\n", "product peak memory (MB)", peakBytes / 1e6, "<= 100",
+                verdict(targets[4]));
 
     if (!pricesAgree) {
         std::printf("\nFAILED: the runs left different prices\n");
@@ -248,10 +286,13 @@ int makeDatabase(const fs::path& folder, bool forcedWrites)
 int usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--forced-writes on|off]                          the whole run\n"
+                 "usage: %s [--forced-writes on|off] [--window-display xvfb|offscreen] [--rounds N]   the whole run\n"
                  "       %s [--forced-writes on|off] --make-database FOLDER   only the database, for profiling\n"
                  "       %s %s engine|product|window|naive FILE             one variant on FILE (changes it)\n"
-                 "forced writes: on (the default) as a back-office file has them; off as the test fixture makes them\n",
+                 "forced writes: on (the default) as a back-office file has them; off as the test fixture makes them\n"
+                 "window display: xvfb (the default when Xvfb is installed) draws the window on a virtual X server\n"
+                 "of its own; offscreen uses Qt's offscreen platform\n"
+                 "rounds: runs of each fast variant, 3 unless told (the naive one runs once)\n",
                  program, program, program, kChildFlag);
     return 1;
 }
@@ -261,13 +302,20 @@ int usage(const char* program)
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == kChildFlag) return childMain(argv[2], argv[3]);
-    bool forcedWrites = true;
+    Options options;
+    if (VirtualDisplay::available()) options.windowDisplay = WindowDisplay::Xvfb;
     const char* databaseFolder = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
         if (option == "--forced-writes" && (value == "on" || value == "off")) {
-            forcedWrites = value == "on";
+            options.forcedWrites = value == "on";
+            ++i;
+        } else if (option == "--window-display" && (value == "xvfb" || value == "offscreen")) {
+            options.windowDisplay = value == "xvfb" ? WindowDisplay::Xvfb : WindowDisplay::Offscreen;
+            ++i;
+        } else if (option == "--rounds" && std::atoi(value.c_str()) > 0) {
+            options.rounds = std::atoi(value.c_str());
             ++i;
         } else if (option == "--make-database" && !value.empty()) {
             databaseFolder = argv[++i];
@@ -276,7 +324,7 @@ int main(int argc, char** argv)
         }
     }
     try {
-        return databaseFolder ? makeDatabase(databaseFolder, forcedWrites) : runBenchmark(forcedWrites);
+        return databaseFolder ? makeDatabase(databaseFolder, options.forcedWrites) : runBenchmark(options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "update_bench: %s\n", e.what());
         return 1;
