@@ -92,7 +92,13 @@ bool PriceWriter::tryBatch(Clock::time_point& started)
             const PriceWrite& write = queue_[i];
             batch.setString(at, write.menuCode);
             batch.setString(at + 1, write.code);
-            bindNewPrice(batch, at + 2, write);
+            // As text, so every execution has the same message layout: the
+            // engine converts the text to the column's type exactly as it
+            // converts the same text written as a literal.
+            if (write.exact.isNull())
+                batch.setString(at + 2, write.literal);
+            else
+                write.exact.bind(batch, at + 2);
             write.guard.bind(batch, at + 3);
         } else {
             // Unused places match no row.

@@ -44,9 +44,10 @@ struct PriceWrite {
     std::string menuCode;
     std::string code;
     StoredPrice guard;  // the price now stored, that the new one replaces
-    // The new price: a decimal text bound as the SQL parser types that text as
-    // a literal (see PriceLiteral.h), or, when `exact` is set, that stored
-    // value itself.
+    // The new price: the text of an SQL literal, stored exactly as the literal
+    // statement stores it (a batch sends the text for the engine to convert;
+    // a single row sends it typed as the parser types it, see PriceLiteral.h);
+    // or, when `exact` is set, that stored value itself.
     std::string literal;
     StoredPrice exact;
 };

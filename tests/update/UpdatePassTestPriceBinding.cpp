@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <random>
 #include <cstdint>
 #include <string>
 
 #include "UpdatePassTestFixture.h"
 #include "support/FirebirdServer.h"
+#include "pricing/SellingPrice.h"
 #include "pricing/TextOps.h"
 #include "update/PreparedStatement.h"
 #include "update/PriceLiteral.h"
@@ -114,10 +116,18 @@ protected:
 // cannot take fails the batch with the engine's own message, changing nothing.
 TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
 {
-    const std::vector<std::string> priceTexts = {
+    std::vector<std::string> priceTexts = {
         "10.7", "5.029", "0", "4.9755", "11.235", "1200", "5.025", "0.125", "2.675", "1.005", "1.015", "-2.675",
         "0.0001", "0.000123456789012345", "999999999999999", "123456789012.345", "0.333333333333333",
         "1E-5", "1.5E-7", "1E15", "1.23456789012346E17"};
+    // And the texts of real new prices: random prices at random rates.
+    std::mt19937_64 random(20261214);
+    for (int i = 0; i < 300; ++i) {
+        const double price = double(random() % 10'000'000) / 100;
+        const double oldFactor = pricing::taxFactor(std::int32_t(random() % 30));
+        const double newFactor = pricing::taxFactor(std::int32_t(random() % 30));
+        priceTexts.push_back(pricing::sellingPriceText(pricing::newSellingPrice(price, oldFactor, newFactor, 0.05)));
+    }
     Query reader(session);
     Query literal(session);
     for (const bool batches : {true, false}) {
@@ -149,7 +159,7 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
                 writer.add({"01", "B" + n, update::StoredPrice::ofScaled(1, 0), priceTexts[std::stoul(n)], {}});
             writer.flush();
             EXPECT_EQ(applied, int(written.size()));
-            EXPECT_EQ(writer.executions(), batches ? 1u : written.size());
+            EXPECT_EQ(writer.executions(), batches ? (written.size() + 63) / 64 : written.size());
             for (const std::string& n : written)
                 EXPECT_EQ(storedValue(reader, table, "B" + n), storedValue(reader, table, "L" + n)) << priceTexts[std::stoul(n)];
 
