@@ -26,32 +26,6 @@ std::int64_t integerOf(const FieldValue& value)
     }
 }
 
-std::string scaledIntegerText(std::int64_t integer, int scale)
-{
-    const bool negative = integer < 0;
-    const std::uint64_t magnitude =
-        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
-    std::string digits = std::to_string(magnitude);
-    if (scale > 0) {
-        digits.append(static_cast<std::size_t>(scale), '0');
-    } else if (scale < 0) {
-        const auto decimals = static_cast<std::size_t>(-scale);
-        if (digits.size() <= decimals)
-            digits.insert(0, decimals + 1 - digits.size(), '0');
-        digits.insert(digits.size() - decimals, 1, '.');
-    }
-    return negative ? "-" + digits : digits;
-}
-
-double powerOfTen(int exponent)
-{
-    // Exact for every exponent up to 22, which covers all scales in use.
-    double result = 1.0;
-    for (int i = 0; i < exponent; ++i)
-        result *= 10.0;
-    return result;
-}
-
 template <typename T>
 std::string floatingText(T number, int significantDigits)
 {
@@ -88,7 +62,7 @@ std::string fieldText(const FieldValue& value)
     case FieldKind::Text: return std::string(reinterpret_cast<const char*>(value.data), value.length);
     case FieldKind::Float: return floatingText(load<float>(value.data), 7);
     case FieldKind::Double: return floatingText(load<double>(value.data), 15);
-    default: return scaledIntegerText(integerOf(value), value.scale);
+    default: return scaledText(integerOf(value), value.scale);
     }
 }
 
@@ -100,13 +74,33 @@ double fieldDouble(const FieldValue& value)
     case FieldKind::Text: return parseNumber(value);
     case FieldKind::Float: return load<float>(value.data);
     case FieldKind::Double: return load<double>(value.data);
-    default: {
-        const auto number = static_cast<double>(integerOf(value));
-        if (value.scale < 0)
-            return number / powerOfTen(-value.scale);
-        return number * powerOfTen(value.scale);
+    default: return scaledToDouble(integerOf(value), value.scale);
     }
+}
+
+std::string scaledText(std::int64_t digits, int scale)
+{
+    const bool negative = digits < 0;
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(digits) : static_cast<std::uint64_t>(digits);
+    std::string text = std::to_string(magnitude);
+    if (scale > 0) {
+        text.append(static_cast<std::size_t>(scale), '0');
+    } else if (scale < 0) {
+        const auto decimals = static_cast<std::size_t>(-scale);
+        if (text.size() <= decimals) text.insert(0, decimals + 1 - text.size(), '0');
+        text.insert(text.size() - decimals, 1, '.');
     }
+    return negative ? "-" + text : text;
+}
+
+double scaledToDouble(std::int64_t digits, int scale)
+{
+    // Powers of ten are exact up to 10^22, which covers every scale in use.
+    double power = 1.0;
+    for (int i = 0; i < (scale < 0 ? -scale : scale); ++i) power *= 10.0;
+    const auto number = static_cast<double>(digits);
+    return scale < 0 ? number / power : number * power;
 }
 
 }  // namespace update

@@ -29,4 +29,10 @@ std::string fieldText(const FieldValue& value);
 // Throws DatabaseError for text that is not a number.
 double fieldDouble(const FieldValue& value);
 
+// A scaled integer as the engine stores NUMERIC values: 503 x 10^-2.
+//   scaledText(503, -2) -> "5.03", scaledText(-5, -2) -> "-0.05", scaledText(12, 1) -> "120"
+std::string scaledText(std::int64_t digits, int scale);
+// The same as a double: digits divided by (or times) their power of ten.
+double scaledToDouble(std::int64_t digits, int scale);
+
 }  // namespace update

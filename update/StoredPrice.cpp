@@ -8,6 +8,7 @@
 
 #include "update/DatabaseSession.h"
 #include "update/PreparedStatement.h"
+#include "update/PriceLiteral.h"
 
 namespace update {
 namespace {
@@ -20,64 +21,24 @@ T load(const unsigned char* data)
     return value;
 }
 
-std::string scaledText(std::int64_t digits, int scale)
-{
-    const bool negative = digits < 0;
-    const std::uint64_t magnitude =
-        negative ? std::uint64_t{0} - static_cast<std::uint64_t>(digits) : static_cast<std::uint64_t>(digits);
-    std::string text = std::to_string(magnitude);
-    if (scale > 0) {
-        text.append(static_cast<std::size_t>(scale), '0');
-    } else if (scale < 0) {
-        const auto decimals = static_cast<std::size_t>(-scale);
-        if (text.size() <= decimals) text.insert(0, decimals + 1 - text.size(), '0');
-        text.insert(text.size() - decimals, 1, '.');
-    }
-    return negative ? "-" + text : text;
-}
-
-// "12.50" at scale -2 -> 1250; more decimals than the scale, or digits beyond
-// 64 bits, give nullopt. Trailing zeros beyond the scale are accepted.
+// "12.50" at scale -2 -> 1250: the text's exact value at the column's scale;
+// nullopt when it has more (nonzero) decimals than the scale or does not fit.
 std::optional<std::int64_t> parseScaled(const std::string& text, int scale)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    const int decimalsWanted = scale < 0 ? -scale : 0;
-    std::uint64_t magnitude = 0;
-    int decimals = 0;
-    bool point = false, digit = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < '0' || c > '9') return std::nullopt;
-        digit = true;
-        if (point && decimals == decimalsWanted) {
-            if (c != '0') return std::nullopt;
-            continue;
-        }
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return std::nullopt;
-        magnitude = magnitude * 10 + std::uint64_t(c - '0');
-        if (point) ++decimals;
+    const std::optional<ExactNumeric> exact = exactNumericOf(text);
+    if (!exact) return std::nullopt;
+    std::int64_t digits = exact->digits;
+    for (int s = exact->scale; s < scale; ++s) {  // drop decimals the column does not keep
+        if (digits % 10 != 0) return std::nullopt;
+        digits /= 10;
     }
-    if (!digit) return std::nullopt;
-    for (; decimals < decimalsWanted; ++decimals) {
-        if (magnitude > std::numeric_limits<std::uint64_t>::max() / 10) return std::nullopt;
-        magnitude *= 10;
+    for (int s = exact->scale; s > scale; --s) {  // pad to the column's decimals
+        if (digits > std::numeric_limits<std::int64_t>::max() / 10 ||
+            digits < std::numeric_limits<std::int64_t>::min() / 10)
+            return std::nullopt;
+        digits *= 10;
     }
-    if (scale > 0) {
-        // A positive scale stores whole multiples of 10^scale.
-        for (int s = 0; s < scale; ++s) {
-            if (magnitude % 10 != 0) return std::nullopt;
-            magnitude /= 10;
-        }
-    }
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    if (magnitude > limit) return std::nullopt;
-    return negative ? static_cast<std::int64_t>(std::uint64_t{0} - magnitude) : static_cast<std::int64_t>(magnitude);
+    return digits;
 }
 
 template <typename T>
@@ -98,13 +59,6 @@ std::string shortestText(T value)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
-}
-
-double powerOfTen(int exponent)
-{
-    double result = 1.0;
-    for (int i = 0; i < exponent; ++i) result *= 10.0;
-    return result;
 }
 
 }  // namespace
@@ -181,10 +135,7 @@ double StoredPrice::toDouble() const
     switch (kind_) {
     case Kind::Double: return std::bit_cast<double>(digits_);
     case Kind::Float: return std::bit_cast<float>(static_cast<std::int32_t>(digits_));
-    case Kind::Scaled: {
-        const auto number = static_cast<double>(digits_);
-        return scale_ < 0 ? number / powerOfTen(-scale_) : number * powerOfTen(scale_);
-    }
+    case Kind::Scaled: return scaledToDouble(digits_, scale_);
     case Kind::Null: break;
     }
     return 0.0;
