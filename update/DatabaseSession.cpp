@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "update/FirebirdCall.h"
+#include "update/Query.h"
 #include "update/StatementTransaction.h"
 
 namespace update {
@@ -98,8 +99,19 @@ void DatabaseSession::connect(const ConnectionParams& params)
     }
 }
 
+bool DatabaseSession::throughServer()
+{
+    if (!throughServer_) {
+        Query query(*this);
+        query.openSelect("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+        throughServer_ = !query.eof() && !query.columnIsNull(0);
+    }
+    return *throughServer_;
+}
+
 void DatabaseSession::disconnect()
 {
+    throughServer_.reset();
     if (!attachment_)
         return;
     for (detail::SessionResource* resource : resources_)

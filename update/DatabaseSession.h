@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ public:
     // and detaches; does nothing when not connected.
     void disconnect();
     bool connected() const { return attachment_ != nullptr; }
+    // True when the connection goes to a server over the network (each call
+    // a round trip), false when the engine runs in this process. Asked from
+    // the engine once per connection.
+    bool throughServer();
 
     void startTransaction(const TransactionOptions& options = {});
     // Both do nothing when no explicit transaction is open.
@@ -94,6 +99,7 @@ private:
     Firebird::ITransaction* transaction_ = nullptr;
     std::vector<detail::SessionResource*> resources_;
     std::vector<unsigned char> autocommitTpb_;
+    std::optional<bool> throughServer_;
 };
 
 }  // namespace update

@@ -2,6 +2,7 @@
 
 #include "update/PriceLiteral.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace update {
@@ -24,19 +25,20 @@ std::string batchStatement(const PriceTable& table, std::size_t rows)
         const std::string n = std::to_string(i);
         inputs += (i ? ", m" : "m") + n + " " + column + "M_MENUCODE = ?, c" + n + " " + column + "M_CODE = ?, p" + n +
                   " " + column + "M_Price = ?, g" + n + " " + column + "M_Price = ?";
-        outputs += ", a" + n + " " + column + "M_Price";
+        outputs += (i ? ", a" : "a") + n + " " + column + "M_Price";
         body += std::string(" UPDATE ") + table.name + " SET M_Price = :p" + n + " WHERE M_MENUCODE = :m" + n +
-                " AND M_CODE = :c" + n + " AND M_Price = :g" + n + " RETURNING M_Price INTO :a" + n +
-                "; hits = hits || ROW_COUNT;";
+                " AND M_CODE = :c" + n + " AND M_Price = :g" + n + " RETURNING M_Price INTO :a" + n + ";";
     }
-    return "EXECUTE BLOCK (" + inputs + ") RETURNS (hits VARCHAR(" + std::to_string(rows) + ")" + outputs +
-           ") AS BEGIN hits = '';" + body + " SUSPEND; END";
+    // An output stays null unless its row was updated (see executeRow()).
+    return "EXECUTE BLOCK (" + inputs + ") RETURNS (" + outputs + ") AS BEGIN" + body + " SUSPEND; END";
 }
 
-PriceWriter::PriceWriter(DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers)
-    : session_(session), table_(table), lockWait_(std::max(lockWaitSeconds, 1)), handlers_(std::move(handlers))
+PriceWriter::PriceWriter(DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers,
+                         std::size_t batchRows)
+    : session_(session), table_(table), lockWait_(std::max(lockWaitSeconds, 1)), handlers_(std::move(handlers)),
+      batchRows_(batchRows)
 {
-    queue_.reserve(kBatchRows);
+    queue_.reserve(batchRows_);
 }
 
 PriceWriter::~PriceWriter() = default;
@@ -44,7 +46,7 @@ PriceWriter::~PriceWriter() = default;
 void PriceWriter::add(PriceWrite write)
 {
     queue_.push_back(std::move(write));
-    if (queue_.size() == kBatchRows) writeBatch();
+    if (queue_.size() >= batchRows_) writeBatch();
 }
 
 void PriceWriter::flush()
@@ -62,34 +64,44 @@ void PriceWriter::bindNewPrice(PreparedStatement& statement, unsigned index, con
 
 void PriceWriter::writeBatch()
 {
-    Clock::time_point started = Clock::now();
-    if (!batchesUsable_ || !tryBatch(started)) {
-        // Row by row; a row's wait for a lock counts from the batch's start.
-        std::vector<PriceWrite> rows;
-        rows.swap(queue_);
-        for (PriceWrite& write : rows) writeRow(std::move(write), started);
+    std::vector<PriceWrite> rows;
+    rows.swap(queue_);
+    for (std::size_t start = 0; start < rows.size();) {
+        const bool batched = prepareBatch();
+        const std::size_t count = std::min(batched ? batchRows_ : 1, rows.size() - start);
+        Clock::time_point started = Clock::now();
+        if (!batched || !tryBatch(rows, start, count, started)) {
+            // Row by row; a row's wait for a lock counts from the batch's start.
+            for (std::size_t i = start; i < start + count; ++i) writeRow(std::move(rows[i]), started);
+        }
+        start += count;
     }
-    queue_.clear();
+}
+
+bool PriceWriter::prepareBatch()
+{
+    while (!batch_ && batchRows_ >= 2) {
+        try {
+            batch_ = std::make_unique<PreparedStatement>(session_, batchStatement(table_, batchRows_));
+        } catch (const DatabaseError&) {
+            // Too large a block for this engine or link (a server may refuse
+            // what the embedded engine takes): try half as many rows; an
+            // engine that takes no block at all gets the per-row statement.
+            batchRows_ /= 2;
+        }
+    }
+    return batch_ != nullptr;
 }
 
 // True when the batch ran; false when its rows must be written one by one.
-bool PriceWriter::tryBatch(Clock::time_point& started)
+bool PriceWriter::tryBatch(std::vector<PriceWrite>& rows, std::size_t start, std::size_t count,
+                           Clock::time_point& started)
 {
-    if (!batch_) {
-        try {
-            batch_ = std::make_unique<PreparedStatement>(session_, batchStatement(table_, kBatchRows));
-        } catch (const DatabaseError&) {
-            // The engine takes no batch here (an old engine, a column it cannot
-            // name by type): the per-row statement does the same work.
-            batchesUsable_ = false;
-            return false;
-        }
-    }
     PreparedStatement& batch = *batch_;
-    for (std::size_t i = 0; i < kBatchRows; ++i) {
+    for (std::size_t i = 0; i < batchRows_; ++i) {
         const auto at = static_cast<unsigned>(i * kBatchParameters);
-        if (i < queue_.size()) {
-            const PriceWrite& write = queue_[i];
+        if (i < count) {
+            const PriceWrite& write = rows[start + i];
             batch.setString(at, write.menuCode);
             batch.setString(at + 1, write.code);
             // As text, so every execution has the same message layout: the
@@ -112,18 +124,20 @@ bool PriceWriter::tryBatch(Clock::time_point& started)
     } catch (const DatabaseError& failure) {
         // The block changed nothing. A lock is waited for row by row; any other
         // failure is found again, with the failing row's own message, by the
-        // per-row statement.
-        if (!failure.isLockConflict()) batchesUsable_ = false;
+        // per-row statement, which then does the rest of the work.
+        if (!failure.isLockConflict()) {
+            batch_.reset();
+            batchRows_ = 1;
+        }
         return false;
     }
 
-    const std::string hits = batch.columnAsString(0);
-    std::vector<PriceWrite> rows;
-    rows.swap(queue_);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i < hits.size() && hits[i] == '1') {
-            handlers_.applied(rows[i], StoredPrice::of(batch.columnValue(static_cast<unsigned>(i + 1))));
-        } else if (auto again = handlers_.missed(rows[i])) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto column = static_cast<unsigned>(i);
+        PriceWrite& write = rows[start + i];
+        if (!batch.columnIsNull(column)) {
+            handlers_.applied(write, StoredPrice::of(batch.columnValue(column)));
+        } else if (auto again = handlers_.missed(write)) {
             writeRow(std::move(*again), Clock::now());
         }
     }

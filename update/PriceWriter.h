@@ -6,9 +6,9 @@
 //     AND M_Price = :guard RETURNING M_Price
 //
 // so a price that another connection changed and committed since it was read
-// is never overwritten from the old value (no lost update). Up to kBatchRows
-// such updates run in one EXECUTE BLOCK, which also hands back, per row,
-// whether its guard held and the value the engine stored.
+// is never overwritten from the old value (no lost update). Many such
+// updates run in one EXECUTE BLOCK, which also hands back, per row, the value
+// the engine stored (null where the guard missed).
 //
 // A row whose guard missed is handed to `missed`, which reads it again and
 // may return a new write for it. A batch that fails (a row held by another
@@ -54,7 +54,11 @@ struct PriceWrite {
 
 class PriceWriter {
 public:
-    static constexpr std::size_t kBatchRows = 64;
+    // Rows per batch. In process a round trip costs nothing and the engine
+    // runs smaller blocks faster; through a server every execution is a round
+    // trip, and Firebird 3 takes blocks up to about 128 updates there.
+    static constexpr std::size_t kBatchRowsInProcess = 32;
+    static constexpr std::size_t kBatchRowsThroughServer = 128;
 
     struct Handlers {
         // The guard held: `after` is what the engine stored.
@@ -67,7 +71,10 @@ public:
     // The session must be in a transaction that waits for locks; its own wait
     // should be short (about a second), since this class bounds the whole
     // wait for a row by lockWaitSeconds.
-    PriceWriter(DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers);
+    // batchRows: see above; a block the engine will not prepare is halved
+    // until it does, and with no block at all every row has its own statement.
+    PriceWriter(DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers,
+                std::size_t batchRows = kBatchRowsInProcess);
     ~PriceWriter();
     PriceWriter(const PriceWriter&) = delete;
     PriceWriter& operator=(const PriceWriter&) = delete;
@@ -77,7 +84,8 @@ public:
     void flush();
 
     // Per-row statements only, e.g. to prove they store what a batch stores.
-    void disableBatches() { batchesUsable_ = false; }
+    void disableBatches() { batchRows_ = 1; }
+    std::size_t batchRows() const { return batchRows_; }
     // Statements run so far, batches and single rows.
     std::size_t executions() const { return executions_; }
 
@@ -85,7 +93,8 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void writeBatch();
-    bool tryBatch(Clock::time_point& started);
+    bool prepareBatch();
+    bool tryBatch(std::vector<PriceWrite>& rows, std::size_t start, std::size_t count, Clock::time_point& started);
     void writeRow(PriceWrite write, Clock::time_point waitingSince);
     std::optional<StoredPrice> executeRow(const PriceWrite& write);
     PreparedStatement& rowStatement();
@@ -98,7 +107,7 @@ private:
     std::vector<PriceWrite> queue_;
     std::unique_ptr<PreparedStatement> batch_;
     std::unique_ptr<PreparedStatement> row_;
-    bool batchesUsable_ = true;
+    std::size_t batchRows_;
     std::size_t executions_ = 0;
 };
 

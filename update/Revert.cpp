@@ -122,7 +122,9 @@ RevertResult revertJournal(const Journal& journal, DatabaseSession& connected, i
                                                            write.exact.text(), write.guard.text()};
                                            result.leftAlone.push_back({left, now ? now->text() : std::string()});
                                            return std::nullopt;
-                                       }});
+                                       }},
+                                   connected.throughServer() ? PriceWriter::kBatchRowsThroughServer
+                                                             : PriceWriter::kBatchRowsInProcess);
                 }
                 writer->add({row.menuCode, row.code, exactPrice(row.after, current->column(), row), {},
                              exactPrice(row.before, current->column(), row)});

@@ -18,7 +18,8 @@ public:
     Pass(DatabaseSession& session, Query& rows, const PassSettings& settings, PassObserver& observer,
          PassRecorder& recorder)
         : session_(session), rows_(rows), settings_(settings), observer_(observer), recorder_(recorder),
-          pricing_(session, settings)
+          pricing_(session, settings),
+          batchRows_(session.throughServer() ? PriceWriter::kBatchRowsThroughServer : PriceWriter::kBatchRowsInProcess)
     {
     }
 
@@ -50,7 +51,8 @@ private:
                                 ++counts.changed;
                                 recorder_.priceChanged({&table, write.menuCode, write.code, write.guard, after});
                             },
-                            [&](const PriceWrite& write) { return repriced(table, write, reread); }});
+                            [&](const PriceWrite& write) { return repriced(table, write, reread); }},
+                           batchRows_);
 
         if (table.scanned) {
             std::vector<ItemRow> deferring;
@@ -109,6 +111,7 @@ private:
     PassObserver& observer_;
     PassRecorder& recorder_;
     RowPricing pricing_;
+    std::size_t batchRows_;
 };
 
 } // namespace

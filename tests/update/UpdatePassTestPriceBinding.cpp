@@ -151,15 +151,19 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
             ASSERT_EQ(std::string(table) == "TWIN_NUMERIC", !literalFailure.empty());
 
             int applied = 0;
+            // The size the pass takes on this connection.
             update::PriceWriter writer(session, twin, 1,
                                        {[&](const update::PriceWrite&, const update::StoredPrice&) { ++applied; },
-                                        [](const update::PriceWrite&) { return std::nullopt; }});
+                                        [](const update::PriceWrite&) { return std::nullopt; }},
+                                       session.throughServer() ? update::PriceWriter::kBatchRowsThroughServer
+                                                               : update::PriceWriter::kBatchRowsInProcess);
             if (!batches) writer.disableBatches();
             for (const std::string& n : written)
                 writer.add({"01", "B" + n, update::StoredPrice::ofScaled(1, 0), priceTexts[std::stoul(n)], {}});
             writer.flush();
             EXPECT_EQ(applied, int(written.size()));
-            EXPECT_EQ(writer.executions(), batches ? (written.size() + 63) / 64 : written.size());
+            EXPECT_EQ(writer.executions(),
+                      batches ? (written.size() + writer.batchRows() - 1) / writer.batchRows() : written.size());
             for (const std::string& n : written)
                 EXPECT_EQ(storedValue(reader, table, "B" + n), storedValue(reader, table, "L" + n)) << priceTexts[std::stoul(n)];
 
@@ -168,9 +172,9 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
                 session.startTransaction(update::passTransaction());
                 update::PriceWriter failing(session, twin, 1, {[](auto&, auto&) {}, [](auto&) { return std::nullopt; }});
                 if (!batches) failing.disableBatches();
-                failing.add({"01", "B0", update::StoredPrice::ofScaled(1070, -2), "1", {}});
-                failing.add({"01", "B1", update::StoredPrice::ofScaled(503, -2), "1.23456789012346E17", {}});
                 try {
+                    failing.add({"01", "B0", update::StoredPrice::ofScaled(1070, -2), "1", {}});
+                    failing.add({"01", "B1", update::StoredPrice::ofScaled(503, -2), "1.23456789012346E17", {}});
                     failing.flush();
                     ADD_FAILURE() << "the batch took a price the column cannot hold";
                 } catch (const update::UpdateStatementError& e) {
@@ -183,6 +187,29 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
             }
         }
     }
+}
+
+// A block larger than the engine takes (here past its 255 contexts) is
+// halved until it is taken, rather than falling back to a statement per row.
+TEST_F(PriceBindingTest, ABlockTooLargeForTheEngineIsHalvedNotDropped)
+{
+    Query rows(session);
+    for (int i = 0; i < 300; ++i)
+        rows.runStatement("INSERT INTO TWIN_DOUBLE VALUES ('01', 'R" + std::to_string(i) + "', 1)");
+    int applied = 0;
+    const update::PriceTable table{"TWIN_DOUBLE", false};
+    update::PriceWriter writer(session, table, 1,
+                               {[&](const update::PriceWrite&, const update::StoredPrice&) { ++applied; },
+                                [](const update::PriceWrite&) { return std::nullopt; }},
+                               512);
+    for (int i = 0; i < 300; ++i)
+        writer.add({"01", "R" + std::to_string(i), update::StoredPrice::ofScaled(1, 0), "2.5", {}});
+    writer.flush();
+    EXPECT_EQ(applied, 300);
+    EXPECT_EQ(writer.batchRows(), 128u);
+    EXPECT_EQ(writer.executions(), 3u);
+    rows.openSelect("SELECT COUNT(*) FROM TWIN_DOUBLE WHERE M_Price = 2.5");
+    EXPECT_EQ(rows.columnAsString(0), "300");
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, BatchedPriceBindingTest, ::testing::Bool(),
