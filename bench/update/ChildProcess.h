@@ -4,8 +4,8 @@
 // memory is its own.
 #include "BenchSettings.h"
 
-#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace update_bench {
 
@@ -18,9 +18,12 @@ struct ChildOutcome {
 
 inline constexpr const char* kChildFlag = "--variant";
 
-ChildOutcome runInChild(const std::string& variant, const std::filesystem::path& databaseFile);
+// `target` is a database file, or a connection string for the variants that
+// go through a server; `environment` (NAME=value) is added to the child's.
+ChildOutcome runInChild(const std::string& variant, const std::string& target,
+                        const std::vector<std::string>& environment = {});
 
 // The child's side: runs the named variant and prints its result for the parent.
-int childMain(const std::string& variant, const std::filesystem::path& databaseFile);
+int childMain(const std::string& variant, const std::string& target);
 
 }  // namespace update_bench

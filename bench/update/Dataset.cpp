@@ -97,6 +97,8 @@ Dataset makeDataset()
 
 void load(const Dataset& data, test_support::TempDatabase& database)
 {
+    // Stock that a till counts down as it sells; no price depends on it.
+    database.execute("ALTER TABLE MAS_SCAN_PLU ADD M_STOCK INTEGER DEFAULT 0 NOT NULL");
     const char* inserts[] = {
         "INSERT INTO MAS_DEPARTMENT (M_MENUCODE, M_CODE, M_NAME, M_Price, M_PROGRAM) VALUES (?, ?, ?, ?, ?)",
         "INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_NAME, M_Price, M_PROGRAM) VALUES (?, ?, ?, ?, ?)",

@@ -29,7 +29,8 @@ struct Dataset {
 
 Dataset makeDataset();
 
-// Inserts every row, one prepared statement and one transaction per table.
+// Adds the scanned PLUs' stock column (M_STOCK, 0), then inserts every row,
+// one prepared statement and one transaction per table.
 void load(const Dataset& data, test_support::TempDatabase& database);
 
 // Rows with a price above 0: what the pass walks.

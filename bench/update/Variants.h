@@ -1,15 +1,28 @@
 #pragma once
-// The four ways of making the same rate change, each timed on its own copy of
-// the database file. Connecting (and anything prepared ahead) is outside the
-// clock except for the window, whose click connects by itself.
+// The ways of making the same rate change, each timed on its own copy of the
+// database file. Connecting (and anything prepared ahead) is outside the
+// clock except for the window, whose click connects by itself, and the
+// command line, timed as a whole process.
 #include "BenchSettings.h"
 
+#include "update/DatabaseSession.h"
+
 #include <filesystem>
+#include <string>
 
 namespace update_bench {
 
-// update::runUpdatePass with an observer that does nothing.
-RunResult runProduct(const std::filesystem::path& databaseFile);
+// update::runUpdatePass with an observer that does nothing, on the file
+// itself or through a server.
+RunResult runProduct(const update::ConnectionParams& database);
+
+// The same pass through a server while a till sells items that the pass
+// reprices, each sale committed on its own (see SellingTill.h).
+RunResult runProductWithSellingTill(const update::ConnectionParams& database);
+
+// The command-line program applying the change through a server: the wall
+// time of its whole process, connecting and journal included.
+RunResult runCommandLine(const std::string& connectionString);
 
 // The same pass behind a click on "Execute" in the window, timed from the
 // confirmation's Yes to the completion box, on the platform that

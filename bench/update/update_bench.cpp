@@ -1,6 +1,12 @@
 // One run, one machine: builds a back office of 151,000 items, then makes the
-// same rate change four ways, each on a fresh copy of the file in a child
+// same rate change several ways, each on a fresh copy of the file in a child
 // process, and prints rows per second, the ratios and their targets.
+//
+// On the file itself (the embedded engine): the engine's own limit, the
+// product's pass, the window around it and a naive per-row pass. Through a
+// private server of the benchmark's own, with a till attached for the whole
+// run: the product's pass, the command-line program, the pass while a till
+// sells, and the pass over a link with a 5 ms round trip.
 //
 // The window is drawn on an Xvfb server of the benchmark's own when Xvfb is
 // installed (an X connection costs what an operator's desktop costs), else
@@ -17,6 +23,9 @@
 #include "Dataset.h"
 #include "ForcedWrites.h"
 #include "PriceComparison.h"
+#include "ServedFiles.h"
+#include "SoldItems.h"
+#include "Targets.h"
 #include "VirtualDisplay.h"
 
 #include "support/TempDatabase.h"
@@ -30,6 +39,9 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +55,10 @@ constexpr double kProductOverEngineMax = 1.25;
 constexpr double kWindowOverProductMax = 1.5;
 constexpr double kWindowOverEngineMax = 1.3;
 constexpr double kNaiveOverProductMin = 15.0;
-constexpr double kPeakBytesMax = 100e6;
+constexpr double kServerOverEngineMax = 2.0;
+constexpr double kCommandLineOverEngineMax = 2.0;
+constexpr double kLinkSecondsMax = 30.0;
+constexpr double kPeakMegabytesMax = 100.0;
 
 std::string firstLineWith(const char* file, const std::string& key)
 {
@@ -93,15 +108,13 @@ fs::path freshCopy(const fs::path& original, const fs::path& runFolder, const st
     return copy;
 }
 
-const char* verdict(bool met) { return met ? "PASS" : "MISS"; }
-
-bool reportComparison(const char* what, const PriceComparison& c)
+bool reportComparison(const std::string& what, const PriceComparison& c)
 {
     if (c.differences == 0) {
-        std::printf("  %-22s identical, %lld rows\n", what, static_cast<long long>(c.rowsCompared));
+        std::printf("  %-22s identical, %lld rows\n", what.c_str(), static_cast<long long>(c.rowsCompared));
         return true;
     }
-    std::printf("  %-22s %lld of %lld rows DIFFER, first: %s\n", what, static_cast<long long>(c.differences),
+    std::printf("  %-22s %lld of %lld rows DIFFER, first: %s\n", what.c_str(), static_cast<long long>(c.differences),
                 static_cast<long long>(c.rowsCompared), c.firstDifference.c_str());
     return false;
 }
@@ -111,68 +124,108 @@ bool reportComparison(const char* what, const PriceComparison& c)
 // either way.
 constexpr int kRounds = 3;
 
+// How a variant's child reaches its copy of the file.
+enum class Reach { File, Server, Link };
+
 struct Variant {
     const char* id;
     const char* label;
-    int rounds;
+    int rounds;  // the slow ones run once
+    Reach reach;
     std::vector<ChildOutcome> runs;
 
-    std::vector<double> sortedSeconds() const
+    bool ran() const { return !runs.empty(); }
+    std::vector<double> sorted(double RunResult::*field) const
     {
-        std::vector<double> seconds;
-        for (const ChildOutcome& run : runs) seconds.push_back(run.result.seconds);
-        std::sort(seconds.begin(), seconds.end());
-        return seconds;
+        std::vector<double> values;
+        for (const ChildOutcome& run : runs) values.push_back(run.result.*field);
+        std::sort(values.begin(), values.end());
+        return values;
     }
-    double medianSeconds() const { return sortedSeconds()[runs.size() / 2]; }
-    long peakResidentKiB() const
+    double medianSeconds() const { return sorted(&RunResult::seconds)[runs.size() / 2]; }
+    double medianHoldSeconds() const { return sorted(&RunResult::holdSeconds)[runs.size() / 2]; }
+    double peakMegabytes() const
     {
         long peak = 0;
         for (const ChildOutcome& run : runs) peak = std::max(peak, run.peakResidentKiB);
-        return peak;
+        return double(peak) * 1024.0 / 1e6;
     }
 };
 
+struct Options {
+    bool forcedWrites = true;
+    enum class WindowDisplay { Xvfb, Offscreen } windowDisplay = WindowDisplay::Offscreen;
+    int rounds = kRounds;
+    std::set<std::string> skipped;
+};
+
+// What every run of a variant needs.
+struct RunContext {
+    fs::path original;
+    fs::path runFolder;
+    std::int64_t expectedRows;
+    const ServedFiles* served;  // null when no variant goes through a server
+};
+
 // Runs the variant once more on a fresh copy; false (after saying why) when it failed.
-bool runOnce(Variant& v, const fs::path& original, const fs::path& runFolder, std::int64_t expectedRows)
+bool runOnce(Variant& v, const RunContext& context, std::vector<std::string> environment)
 {
-    const ChildOutcome& run = v.runs.emplace_back(runInChild(v.id, freshCopy(original, runFolder, v.id)));
+    const fs::path copy = freshCopy(context.original, context.runFolder, v.id);
+    std::string target = copy.string();
+    std::unique_ptr<IdleTill> till;
+    if (v.reach != Reach::File) {
+        target = context.served->connectionString(copy, v.reach == Reach::Link);
+        const std::vector<std::string> login = context.served->loginEnvironment();
+        environment.insert(environment.end(), login.begin(), login.end());
+        till = context.served->attachTill(copy);
+    }
+    const ChildOutcome& run = v.runs.emplace_back(runInChild(v.id, target, environment));
+    till.reset();  // the server lets the file go, for the comparison
     if (!run.ok) {
         std::printf("%s FAILED (%s)\n", v.label, run.failure.c_str());
         return false;
     }
-    if (run.result.rowsWalked != expectedRows) {
+    if (run.result.rowsWalked >= 0 && run.result.rowsWalked != context.expectedRows) {
         std::printf("%s walked %lld rows, expected %lld\n", v.label, static_cast<long long>(run.result.rowsWalked),
-                    static_cast<long long>(expectedRows));
+                    static_cast<long long>(context.expectedRows));
         return false;
     }
     return true;
 }
 
-void printVariant(const Variant& v)
+void printVariant(const Variant& v, double engineSeconds, std::int64_t rows)
 {
-    const std::vector<double> seconds = v.sortedSeconds();
+    const std::vector<double> seconds = v.sorted(&RunResult::seconds);
     const double median = v.medianSeconds();
     char spread[64] = "";
     if (seconds.size() > 1) std::snprintf(spread, sizeof spread, "%.3f-%.3f", seconds.front(), seconds.back());
-    std::printf("%-14s %9lld %4zu %9.3f %13s %10.0f %9.1f\n", v.label,
-                static_cast<long long>(v.runs.front().result.rowsWalked), seconds.size(), median, spread,
-                double(v.runs.front().result.rowsWalked) / median, double(v.peakResidentKiB()) * 1024.0 / 1e6);
+    char held[32] = "-";
+    if (v.medianHoldSeconds() > 0) std::snprintf(held, sizeof held, "%.3f", v.medianHoldSeconds());
+    std::printf("%-22s %7lld %4zu %9.3f %13s %7.2f %9.0f %8.1f %8s\n", v.label, static_cast<long long>(rows),
+                seconds.size(), median, spread, median / engineSeconds, double(rows) / median, v.peakMegabytes(),
+                held);
 }
 
-enum class WindowDisplay { Xvfb, Offscreen };
-
-struct Options {
-    bool forcedWrites = true;
-    WindowDisplay windowDisplay = WindowDisplay::Offscreen;
-    int rounds = kRounds;
-};
+void printTillSales(const Variant& busy)
+{
+    std::printf("\ntills selling during the pass (%zu tills, %zu sales between them, spread over a quiet pass's "
+                "time):\n",
+                kTills, kTillSales);
+    std::printf("  %-8s %9s %10s %14s %8s %16s\n", "run", "pass s", "sales made", "during pass", "waited",
+                "longest sale s");
+    for (std::size_t i = 0; i < busy.runs.size(); ++i) {
+        const RunResult& r = busy.runs[i].result;
+        std::printf("  %-8zu %9.3f %10lld %14lld %8lld %16.3f\n", i + 1, r.seconds,
+                    static_cast<long long>(r.sales.made), static_cast<long long>(r.sales.duringPass),
+                    static_cast<long long>(r.sales.waited), r.sales.longestSeconds);
+    }
+}
 
 // Sets the platform the window children inherit; the display, when there is
 // one, lives as long as the returned object.
-std::unique_ptr<VirtualDisplay> prepareWindowDisplay(WindowDisplay choice)
+std::unique_ptr<VirtualDisplay> prepareWindowDisplay(Options::WindowDisplay choice)
 {
-    if (choice == WindowDisplay::Offscreen) {
+    if (choice == Options::WindowDisplay::Offscreen) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::printf("window: offscreen\n");
         return nullptr;
@@ -184,11 +237,86 @@ std::unique_ptr<VirtualDisplay> prepareWindowDisplay(WindowDisplay choice)
     return display;
 }
 
+std::vector<Variant> chosenVariants(const Options& options)
+{
+    const int rounds = options.rounds;
+    std::vector<Variant> all = {
+        {"engine", "engine limit (E)", rounds, Reach::File, {}},
+        {"product", "product", rounds, Reach::File, {}},
+        {"window", "window", rounds, Reach::File, {}},
+        {"server", "server, till attached", rounds, Reach::Server, {}},
+        {"cli", "command line, server", rounds, Reach::Server, {}},
+        {"busy", "server, till selling", rounds, Reach::Server, {}},
+        {"naive", "naive", 1, Reach::File, {}},
+        {"link", "server, 5 ms link", 1, Reach::Link, {}},
+    };
+    std::erase_if(all, [&](const Variant& v) { return options.skipped.count(v.id) > 0; });
+    return all;
+}
+
+Variant* find(std::vector<Variant>& variants, const std::string& id)
+{
+    for (Variant& v : variants)
+        if (v.id == id) return &v;
+    return nullptr;
+}
+
+std::optional<double> medianOf(std::vector<Variant>& variants, const std::string& id)
+{
+    const Variant* v = find(variants, id);
+    if (!v || !v->ran()) return std::nullopt;
+    return v->medianSeconds();
+}
+
+std::optional<double> ratio(std::optional<double> a, std::optional<double> b)
+{
+    if (!a || !b) return std::nullopt;
+    return *a / *b;
+}
+
+// What the selling tills sell, and the quiet server pass's time so far, over
+// which they spread their sales.
+std::vector<std::string> busyEnvironment(std::vector<Variant>& variants, const fs::path& soldItems)
+{
+    const std::optional<double> quiet = medianOf(variants, "server");
+    return {std::string(kSalesSpreadVariable) + "=" + std::to_string(quiet.value_or(1.5)),
+            std::string(kSoldItemsVariable) + "=" + soldItems.string()};
+}
+
+Targets targetsOf(std::vector<Variant>& variants)
+{
+    const auto engine = medianOf(variants, "engine");
+    const auto product = medianOf(variants, "product");
+    const auto window = medianOf(variants, "window");
+    Targets targets;
+    targets.atMost("product / E", ratio(product, engine), kProductOverEngineMax);
+    targets.atMost("window / product", ratio(window, product), kWindowOverProductMax);
+    targets.atMost("window (file, Xvfb) / E", ratio(window, engine), kWindowOverEngineMax);
+    targets.atLeast("naive / product", ratio(medianOf(variants, "naive"), product), kNaiveOverProductMin);
+    targets.atMost("server, till attached / E", ratio(medianOf(variants, "server"), engine), kServerOverEngineMax);
+    targets.atMost("command line, server / E", ratio(medianOf(variants, "cli"), engine), kCommandLineOverEngineMax);
+    targets.atMost("5 ms link, seconds", medianOf(variants, "link"), kLinkSecondsMax, 1);
+    for (const Variant& v : variants)
+        targets.atMost(std::string("peak MB, ") + v.label, v.peakMegabytes(), kPeakMegabytesMax, 1);
+    return targets;
+}
+
 int runBenchmark(const Options& options)
 {
-    const bool forcedWrites = options.forcedWrites;
     std::printf("update pass benchmark, %s\nmachine: %s\n", now().c_str(), machine().c_str());
-    const std::unique_ptr<VirtualDisplay> display = prepareWindowDisplay(options.windowDisplay);
+    std::vector<Variant> variants = chosenVariants(options);
+    const std::unique_ptr<VirtualDisplay> display =
+        find(variants, "window") ? prepareWindowDisplay(options.windowDisplay) : nullptr;
+    const bool anyServed = std::any_of(variants.begin(), variants.end(), [](const Variant& v) {
+        return v.reach != Reach::File;
+    });
+    std::unique_ptr<ServedFiles> served;
+    if (anyServed) {
+        served = std::make_unique<ServedFiles>(find(variants, "link") != nullptr);
+        std::printf("server: a private Firebird server on 127.0.0.1; link: %lld ms round trip through a delaying "
+                    "relay\n",
+                    static_cast<long long>(ServedFiles::kLinkRoundTrip.count()));
+    }
     std::fflush(stdout);
 
     const Dataset data = makeDataset();
@@ -199,74 +327,61 @@ int runBenchmark(const Options& options)
     test_support::TempDatabase database;
     load(data, database);
     database.disconnectAdmin();  // the children need the file to themselves
-    setForcedWrites(database.path(), forcedWrites);
+    setForcedWrites(database.path(), options.forcedWrites);
     std::printf("data: %zu departments, %zu PLUs, %zu scanned PLUs; %lld rows selected, %zu to update "
                 "(rate %s%% -> %s%%, tax code %s); forced writes %s\n\n",
                 data.tables[0].size(), data.tables[1].size(), data.tables[2].size(),
                 static_cast<long long>(expectedRows), planned, kOldRate, kNewRate, kTaxCode,
-                forcedWrites ? "on" : "off");
+                options.forcedWrites ? "on" : "off");
 
-    const fs::path runFolder = makeRunFolder();
-    const int rounds = options.rounds;
-    Variant engine{"engine", "engine limit", rounds, {}}, product{"product", "product", rounds, {}},
-        window{"window", "window", rounds, {}}, naive{"naive", "naive", 1, {}};
-    Variant* variants[] = {&engine, &product, &window, &naive};
+    const RunContext context{database.path(), makeRunFolder(), expectedRows, served.get()};
+    const fs::path soldItems = context.runFolder / "sold-items.txt";
+    writeSoldItems(soldItems, itemsAheadOfThePass(data, kTillSales));
     bool allRan = true;
     // In turns, so a slow spell of the machine hits every variant alike.
-    for (int round = 0; round < rounds && allRan; ++round)
-        for (Variant* v : variants)
-            if (round < v->rounds) allRan = allRan && runOnce(*v, database.path(), runFolder, expectedRows);
+    for (int round = 0; round < options.rounds && allRan; ++round)
+        for (Variant& v : variants)
+            if (round < v.rounds && allRan)
+                allRan = runOnce(v, context, v.id == std::string("busy") ? busyEnvironment(variants, soldItems)
+                                                                         : std::vector<std::string>{});
 
     if (allRan) {
-        std::printf("%-14s %9s %4s %9s %13s %10s %9s\n", "variant", "rows", "runs", "median s", "spread s",
-                    "rows/s", "peak MB");
-        for (const Variant* v : variants) printVariant(*v);
+        std::printf("%-22s %7s %4s %9s %13s %7s %9s %8s %8s\n", "variant", "rows", "runs", "median s", "spread s",
+                    "x E", "rows/s", "peak MB", "held s");
+        const double engineSeconds = variants.front().medianSeconds();
+        for (const Variant& v : variants) printVariant(v, engineSeconds, expectedRows);
+        std::printf("(held s: from the pass's first written price to its commit, the longest a till may wait "
+                    "for a changed row; peak MB: the variant's own process)\n");
+        if (const Variant* link = find(variants, "link")) std::printf("(%s: %d run, slow by design)\n", link->label, link->rounds);
+        if (const Variant* busy = find(variants, "busy")) printTillSales(*busy);
     }
 
     // The last copy of each variant is still there to compare.
     std::printf("\nprices, every row of the three tables, M_Price bit for bit:\n");
-    auto fileOf = [&](const char* id) { return runFolder / id / test_support::TempDatabase::kFileName; };
+    auto fileOf = [&](const std::string& id) {
+        return context.runFolder / id / test_support::TempDatabase::kFileName;
+    };
     bool pricesAgree = allRan;
     if (allRan) {
-        pricesAgree &= reportComparison("product = naive", comparePrices(fileOf("product"), fileOf("naive")));
-        pricesAgree &= reportComparison("window = product", comparePrices(fileOf("window"), fileOf("product")));
-        pricesAgree &= reportComparison("engine = product", comparePrices(fileOf("engine"), fileOf("product")));
-        const PriceComparison changed = comparePrices(database.path(), fileOf("product"));
+        for (const Variant& v : variants)
+            if (v.id != std::string("engine"))
+                pricesAgree &= reportComparison(std::string(v.id) + " = engine", comparePrices(fileOf(v.id), fileOf("engine")));
+        const PriceComparison changed = comparePrices(database.path(), fileOf("engine"));
         std::printf("  %-22s %lld rows\n", "changed by the pass", static_cast<long long>(changed.differences));
         pricesAgree &= changed.differences > 0;
     }
-    fs::remove_all(runFolder);
+    fs::remove_all(context.runFolder);
     if (!allRan) return 1;
 
-    const double engineSeconds = engine.medianSeconds();
-    const double productSeconds = product.medianSeconds();
-    const double windowSeconds = window.medianSeconds();
-    const double naiveSeconds = naive.medianSeconds();
-    const double peakBytes = double(product.peakResidentKiB()) * 1024.0;
-    const bool targets[] = {productSeconds / engineSeconds <= kProductOverEngineMax,
-                            windowSeconds / productSeconds <= kWindowOverProductMax,
-                            windowSeconds / engineSeconds <= kWindowOverEngineMax,
-                            naiveSeconds / productSeconds >= kNaiveOverProductMin, peakBytes <= kPeakBytesMax};
-
-    std::printf("\n%-26s %9s %11s %7s\n", "target (medians)", "measured", "limit", "result");
-    std::printf("%-26s %9.3f %11s %7s\n", "product / engine limit", productSeconds / engineSeconds, "<= 1.25",
-                verdict(targets[0]));
-    std::printf("%-26s %9.3f %11s %7s\n", "window / product", windowSeconds / productSeconds, "<= 1.5",
-                verdict(targets[1]));
-    std::printf("%-26s %9.3f %11s %7s\n", "window / engine limit", windowSeconds / engineSeconds, "<= 1.3",
-                verdict(targets[2]));
-    std::printf("%-26s %9.1f %11s %7s\n", "naive / product", naiveSeconds / productSeconds, ">= 15",
-                verdict(targets[3]));
-    std::printf("%-26s %9.1f %11s %7s\n", "product peak memory (MB)", peakBytes / 1e6, "<= 100",
-                verdict(targets[4]));
+    std::printf("\n");
+    const Targets targets = targetsOf(variants);
+    targets.print();
 
     if (!pricesAgree) {
         std::printf("\nFAILED: the runs left different prices\n");
         return 1;
     }
-    for (bool met : targets)
-        if (!met) return 2;
-    return 0;
+    return targets.allMet() ? 0 : 2;
 }
 
 // For profiling one variant by hand: the same database, kept in `folder`.
@@ -283,16 +398,32 @@ int makeDatabase(const fs::path& folder, bool forcedWrites)
     return 0;
 }
 
+const std::set<std::string> kSkippable = {"product", "window", "server", "cli", "busy", "naive", "link"};
+
+bool parseSkipped(const std::string& list, std::set<std::string>& skipped)
+{
+    std::istringstream items(list);
+    for (std::string item; std::getline(items, item, ',');) {
+        if (!kSkippable.count(item)) return false;
+        skipped.insert(item);
+    }
+    return true;
+}
+
 int usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--forced-writes on|off] [--window-display xvfb|offscreen] [--rounds N]   the whole run\n"
+                 "usage: %s [--forced-writes on|off] [--window-display xvfb|offscreen] [--rounds N] [--skip LIST]\n"
+                 "                                                                   the whole run\n"
                  "       %s [--forced-writes on|off] --make-database FOLDER   only the database, for profiling\n"
-                 "       %s %s engine|product|window|naive FILE             one variant on FILE (changes it)\n"
+                 "       %s %s VARIANT TARGET                                 one variant (changes TARGET)\n"
                  "forced writes: on (the default) as a back-office file has them; off as the test fixture makes them\n"
                  "window display: xvfb (the default when Xvfb is installed) draws the window on a virtual X server\n"
                  "of its own; offscreen uses Qt's offscreen platform\n"
-                 "rounds: runs of each fast variant, 3 unless told (the naive one runs once)\n",
+                 "rounds: runs of each fast variant, 3 unless told (naive and link run once)\n"
+                 "skip: variants left out, comma-separated: product, window, server, cli, busy, naive, link\n"
+                 "VARIANT: engine, product, window, naive (TARGET a file); server, link, busy, cli (TARGET a\n"
+                 "connection string, the login in ISC_USER and ISC_PASSWORD)\n",
                  program, program, program, kChildFlag);
     return 1;
 }
@@ -303,7 +434,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == kChildFlag) return childMain(argv[2], argv[3]);
     Options options;
-    if (VirtualDisplay::available()) options.windowDisplay = WindowDisplay::Xvfb;
+    if (VirtualDisplay::available()) options.windowDisplay = Options::WindowDisplay::Xvfb;
     const char* databaseFolder = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -312,10 +443,13 @@ int main(int argc, char** argv)
             options.forcedWrites = value == "on";
             ++i;
         } else if (option == "--window-display" && (value == "xvfb" || value == "offscreen")) {
-            options.windowDisplay = value == "xvfb" ? WindowDisplay::Xvfb : WindowDisplay::Offscreen;
+            options.windowDisplay =
+                value == "xvfb" ? Options::WindowDisplay::Xvfb : Options::WindowDisplay::Offscreen;
             ++i;
         } else if (option == "--rounds" && std::atoi(value.c_str()) > 0) {
             options.rounds = std::atoi(value.c_str());
+            ++i;
+        } else if (option == "--skip" && parseSkipped(value, options.skipped)) {
             ++i;
         } else if (option == "--make-database" && !value.empty()) {
             databaseFolder = argv[++i];

@@ -1,0 +1,15 @@
+#pragma once
+// The update pass as the product runs it, without a window: a fixed tax code,
+// no progress, never stopped; timed from its start to its commit, and from its
+// first written price to its commit (how long it holds changed rows).
+#include "BenchSettings.h"
+
+#include "update/DatabaseSession.h"
+#include "update/Query.h"
+
+namespace update_bench {
+
+// The session must be connected; throws when the pass does not complete.
+RunResult runTimedPass(update::DatabaseSession& session, update::Query& qryTemp);
+
+}  // namespace update_bench
