@@ -2,30 +2,53 @@
 
 namespace update {
 
-std::string csvField(std::string_view value)
+namespace {
+
+void appendField(std::string& out, std::string_view value)
 {
     const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
                        (!value.empty() && (value.front() == ' ' || value.back() == ' '));
-    if (!quote) return std::string(value);
-    std::string out = "\"";
+    if (!quote) {
+        out += value;
+        return;
+    }
+    out += '"';
     for (const char c : value) {
         if (c == '"') out += '"';
         out += c;
     }
     out += '"';
+}
+
+template <typename Fields>
+void appendRecord(std::string& out, const Fields& fields)
+{
+    bool first = true;
+    for (const auto& field : fields) {
+        if (!first) out += ',';
+        first = false;
+        appendField(out, field);
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
+std::string csvField(std::string_view value)
+{
+    std::string out;
+    appendField(out, value);
     return out;
 }
 
 std::string csvRecord(const std::vector<std::string>& fields)
 {
     std::string out;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) out += ',';
-        out += csvField(fields[i]);
-    }
-    out += "\r\n";
+    appendRecord(out, fields);
     return out;
 }
+
+void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) { appendRecord(out, fields); }
 
 std::optional<std::vector<std::string>> CsvReader::next()
 {

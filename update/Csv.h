@@ -5,6 +5,7 @@
 //   csvField("say \"hi\"")  -> "say ""hi"""
 //   csvField(" 7")          -> " 7"   (quoted, so no reader trims the blank)
 // Bytes above 127 pass as they are; nothing is re-encoded.
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ namespace update {
 std::string csvField(std::string_view value);
 // The fields joined by commas, ended by CR LF.
 std::string csvRecord(const std::vector<std::string>& fields);
+// The same record added to the end of `out`, for writers of many records.
+void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields);
 
 // Reads records one after another from a whole text; a quoted field may hold
 // commas, quotes (doubled) and line breaks. Lines end in LF or CR LF.

@@ -264,7 +264,8 @@ void JournalWriter::priceChanged(const PriceChange& change)
 {
     for (std::size_t t = 0; t < std::size(priceTables); ++t)
         if (change.table == &priceTables[t]) ++info_.rows[t];
-    write(csvRecord({change.table->name, change.menuCode, change.code, change.before.text(), change.after.text()}));
+    appendCsvRecord(buffer_, {change.table->name, change.menuCode, change.code, change.before.text(), change.after.text()});
+    if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
 
 void JournalWriter::writeTrailer(const PassReport*)

@@ -27,18 +27,21 @@ std::string RowPricing::taxCodeOf(const PriceTable& table, const ItemRow& row)
     return departments_.taxCode(row.menuCode, department).value_or(own);
 }
 
-void RowPricing::prefetchDepartments(const std::vector<ItemRow>& rows)
+void RowPricing::wantDepartmentOf(const std::string& menuCode, const std::string& program,
+                                  const std::string& department)
 {
-    std::vector<DepartmentTaxCodes::Key> keys;
-    for (const ItemRow& row : rows) {
-        if (characterAt(row.program, 2) != "0") continue;
-        try {
-            keys.emplace_back(row.menuCode, pricing::intToText(pricing::textToInt(row.department)));
-        } catch (const std::exception&) {
-            // The walk stops at this row with the conversion's own message.
-        }
+    if (characterAt(program, 2) != "0") return;
+    try {
+        wantedDepartments_.emplace_back(menuCode, pricing::intToText(pricing::textToInt(department)));
+    } catch (const std::exception&) {
+        // The walk stops at this row with the conversion's own message.
     }
-    departments_.prefetch(keys);
+}
+
+void RowPricing::fetchWantedDepartments()
+{
+    departments_.prefetch(wantedDepartments_);
+    wantedDepartments_.clear();
 }
 
 std::string RowPricing::newPriceText(const StoredPrice& price) const

@@ -36,9 +36,11 @@ public:
     // is no integer fails even where the department isn't needed.
     std::string taxCodeOf(const PriceTable& table, const ItemRow& row);
 
-    // Scanned PLUs about to be walked: looks up the departments that those
-    // deferring to their department ("0" at character 2) will need.
-    void prefetchDepartments(const std::vector<ItemRow>& rows);
+    // Scanned PLUs about to be walked: looks up ahead the department a row
+    // deferring to its department ("0" at character 2) will need. Call with
+    // each row's menu code, M_PROGRAM and M_DEPARTMENT, then fetch.
+    void wantDepartmentOf(const std::string& menuCode, const std::string& program, const std::string& department);
+    void fetchWantedDepartments();
 
     // The new tax-inclusive price as the text the SQL statement carries.
     std::string newPriceText(const StoredPrice& price) const;
@@ -54,6 +56,7 @@ private:
     double newFactor_;
     std::size_t taxCodePosition_;
     DepartmentTaxCodes departments_;
+    std::vector<DepartmentTaxCodes::Key> wantedDepartments_;
 };
 
 }  // namespace update

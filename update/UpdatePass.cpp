@@ -55,11 +55,10 @@ private:
                            batchRows_);
 
         if (table.scanned) {
-            std::vector<ItemRow> deferring;
             for (; !rows_.eof(); rows_.next())
-                deferring.push_back({rows_.columnAsString(menuCodeField), {}, {}, rows_.columnAsString(programField),
-                                     rows_.columnAsString(departmentField)});
-            pricing_.prefetchDepartments(deferring);
+                pricing_.wantDepartmentOf(rows_.columnAsString(menuCodeField), rows_.columnAsString(programField),
+                                          rows_.columnAsString(departmentField));
+            pricing_.fetchWantedDepartments();
             rows_.restart();
         }
 
