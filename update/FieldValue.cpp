@@ -10,23 +10,6 @@ namespace update {
 namespace {
 
 template <typename T>
-T load(const unsigned char* data)
-{
-    T value;
-    std::memcpy(&value, data, sizeof value);
-    return value;
-}
-
-std::int64_t integerOf(const FieldValue& value)
-{
-    switch (value.kind) {
-    case FieldKind::Int16: return load<std::int16_t>(value.data);
-    case FieldKind::Int32: return load<std::int32_t>(value.data);
-    default: return load<std::int64_t>(value.data);
-    }
-}
-
-template <typename T>
 std::string floatingText(T number, int significantDigits)
 {
     char buffer[64];
@@ -60,9 +43,9 @@ std::string fieldText(const FieldValue& value)
         return {};
     switch (value.kind) {
     case FieldKind::Text: return std::string(reinterpret_cast<const char*>(value.data), value.length);
-    case FieldKind::Float: return floatingText(load<float>(value.data), 7);
-    case FieldKind::Double: return floatingText(load<double>(value.data), 15);
-    default: return scaledText(integerOf(value), value.scale);
+    case FieldKind::Float: return floatingText(loadValue<float>(value), 7);
+    case FieldKind::Double: return floatingText(loadValue<double>(value), 15);
+    default: return scaledText(fieldInteger(value), value.scale);
     }
 }
 
@@ -72,9 +55,9 @@ double fieldDouble(const FieldValue& value)
         return 0.0;
     switch (value.kind) {
     case FieldKind::Text: return parseNumber(value);
-    case FieldKind::Float: return load<float>(value.data);
-    case FieldKind::Double: return load<double>(value.data);
-    default: return scaledToDouble(integerOf(value), value.scale);
+    case FieldKind::Float: return loadValue<float>(value);
+    case FieldKind::Double: return loadValue<double>(value);
+    default: return scaledToDouble(fieldInteger(value), value.scale);
     }
 }
 
@@ -101,6 +84,15 @@ double scaledToDouble(std::int64_t digits, int scale)
     for (int i = 0; i < (scale < 0 ? -scale : scale); ++i) power *= 10.0;
     const auto number = static_cast<double>(digits);
     return scale < 0 ? number / power : number * power;
+}
+
+std::int64_t fieldInteger(const FieldValue& value)
+{
+    switch (value.kind) {
+    case FieldKind::Int16: return loadValue<std::int16_t>(value);
+    case FieldKind::Int32: return loadValue<std::int32_t>(value);
+    default: return loadValue<std::int64_t>(value);
+    }
 }
 
 }  // namespace update

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace update {
@@ -17,6 +18,18 @@ struct FieldValue {
     unsigned length = 0;
     bool null = true;
 };
+
+// The value's bytes as a T, for a caller that knows the kind.
+template <typename T>
+T loadValue(const FieldValue& value)
+{
+    T result;
+    std::memcpy(&result, value.data, sizeof result);
+    return result;
+}
+
+// An integer kind's value, before its decimal scale.
+std::int64_t fieldInteger(const FieldValue& value);
 
 // Text bytes unchanged; numbers as plain decimal text with a period:
 // scaled integers with exactly their scale's decimals ("5.029", "-0.50"),

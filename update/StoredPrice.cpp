@@ -13,14 +13,6 @@
 namespace update {
 namespace {
 
-template <typename T>
-T load(const unsigned char* data)
-{
-    T value;
-    std::memcpy(&value, data, sizeof value);
-    return value;
-}
-
 // "12.50" at scale -2 -> 1250: the text's exact value at the column's scale;
 // nullopt when it has more (nonzero) decimals than the scale or does not fit.
 std::optional<std::int64_t> parseScaled(const std::string& text, int scale)
@@ -92,11 +84,11 @@ StoredPrice StoredPrice::of(const FieldValue& value)
 {
     if (value.null) return {};
     switch (value.kind) {
-    case FieldKind::Double: return ofDouble(load<double>(value.data));
-    case FieldKind::Float: return ofFloat(load<float>(value.data));
-    case FieldKind::Int16: return ofScaled(load<std::int16_t>(value.data), value.scale);
-    case FieldKind::Int32: return ofScaled(load<std::int32_t>(value.data), value.scale);
-    case FieldKind::Int64: return ofScaled(load<std::int64_t>(value.data), value.scale);
+    case FieldKind::Double: return ofDouble(loadValue<double>(value));
+    case FieldKind::Float: return ofFloat(loadValue<float>(value));
+    case FieldKind::Int16:
+    case FieldKind::Int32:
+    case FieldKind::Int64: return ofScaled(fieldInteger(value), value.scale);
     case FieldKind::Text: break;
     }
     throw DatabaseError("The price column does not hold numbers");
