@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EveryRow.h"
 #include "ServerTestHelpers.h"
 #include "UpdatePassTestFixture.h"
 #include "support/FirebirdServer.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-using server_test::everyRow;
+using pass_test::everyRow;
 using test_support::FirebirdServer;
 using test_support::TempDatabase;
 using update::DatabaseSession;

@@ -4,13 +4,13 @@
 // user's session and helpers to fill and read the three tables.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "EveryRow.h"
 #include "pricing/TextOps.h"
 #include "support/TempDatabase.h"
 #include "update/DatabaseSession.h"
@@ -89,30 +89,7 @@ protected:
     }
 
     // Every committed row of the three tables, every column, prices to the bit.
-    std::vector<std::string> allRows()
-    {
-        std::vector<std::string> rows;
-        update::Query query(db.adminSession());
-        for (const char* table : update::passTables) {
-            query.openSelect(std::string("SELECT * FROM ") + table + " ORDER BY M_MENUCODE, M_CODE");
-            for (; !query.eof(); query.next()) {
-                std::string row = table;
-                for (unsigned i = 0; i < query.columnCount(); ++i) {
-                    row += '|';
-                    if (query.columnName(i) == "M_PRICE") {
-                        char bits[20];
-                        const auto bitsEnd = std::to_chars(bits, bits + sizeof bits,
-                                                           std::bit_cast<std::uint64_t>(query.columnAsDouble(i)), 16);
-                        row.append(bits, bitsEnd.ptr);
-                    } else {
-                        row += query.columnAsString(i);
-                    }
-                }
-                rows.push_back(row);
-            }
-        }
-        return rows;
-    }
+    std::vector<std::string> allRows() { return everyRow(db.adminSession()); }
 
     test_support::TempDatabase db;
     update::DatabaseSession session;
