@@ -268,7 +268,7 @@ void JournalWriter::priceChanged(const PriceChange& change)
     if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
 
-void JournalWriter::writeTrailer(const PassReport*)
+void JournalWriter::writeTrailer()
 {
     write(csvRecord({"#journal", kFormat, "1"}));
     write(csvRecord({"#kind", kindName(info_.kind)}));
@@ -286,9 +286,9 @@ void JournalWriter::writeTrailer(const PassReport*)
     sealed_ = true;
 }
 
-void JournalWriter::beforeCommit(const PassReport& report)
+void JournalWriter::beforeCommit(const PassReport&)
 {
-    writeTrailer(&report);
+    writeTrailer();
     info_.state = JournalState::Pending;
     info_.stateTime = info_.pendingAt = journalTimeNow();
     write(csvRecord({"#state", "pending", info_.stateTime}));
@@ -312,7 +312,7 @@ void JournalWriter::committed() noexcept
 void JournalWriter::rolledBack(const std::string& why) noexcept
 {
     try {
-        if (!sealed_) writeTrailer(nullptr);
+        if (!sealed_) writeTrailer();
         info_.state = JournalState::RolledBack;
         info_.stateTime = journalTimeNow();
         info_.stateNote = why;

@@ -137,7 +137,7 @@ private:
     void write(const std::string& text);
     void flushBuffer();
     void syncToDisk();
-    void writeTrailer(const PassReport* report);
+    void writeTrailer();
     [[noreturn]] void fail(const std::string& what) const;
 
     JournalInfo info_;

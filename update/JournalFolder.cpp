@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
-#include "update/PreparedStatement.h"
-#include "update/StoredPrice.h"
+#include "update/CurrentPrice.h"
 
 namespace update {
 namespace {
@@ -81,24 +81,16 @@ JournalState stateInDatabase(const Journal& journal, DatabaseSession& connected)
 {
     // Nothing was changed either way when no price was.
     if (journal.rows.empty()) return JournalState::Committed;
-    std::map<std::string, std::unique_ptr<PreparedStatement>> readers;
+    std::map<std::string, std::unique_ptr<CurrentPrice>> readers;
     for (const JournalRow& row : journal.rows) {
         const PriceTable* table = priceTableNamed(row.table);
         if (!table) continue;
         auto& reader = readers[row.table];
-        if (!reader)
-            reader = std::make_unique<PreparedStatement>(
-                connected, std::string("SELECT M_Price FROM ") + table->name + " WHERE M_MENUCODE = ? AND M_CODE = ?");
-        reader->setString(0, row.menuCode);
-        reader->setString(1, row.code);
-        reader->open();
-        std::optional<StoredPrice> now;
-        if (reader->fetch()) now = StoredPrice::of(reader->columnValue(0));
-        const StoredPrice column = StoredPrice::zeroOf(reader->columnKind(0), reader->columnScale(0));
-        reader->closeCursor();
+        if (!reader) reader = std::make_unique<CurrentPrice>(connected, *table);
+        const std::optional<StoredPrice> now = reader->of(row.menuCode, row.code);
         if (!now) continue;
-        if (now == StoredPrice::parse(row.after, column)) return JournalState::Committed;
-        if (now == StoredPrice::parse(row.before, column)) return JournalState::RolledBack;
+        if (now == StoredPrice::parse(row.after, reader->column())) return JournalState::Committed;
+        if (now == StoredPrice::parse(row.before, reader->column())) return JournalState::RolledBack;
     }
     return JournalState::Pending;
 }

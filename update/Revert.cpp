@@ -1,45 +1,16 @@
 #include "update/Revert.h"
 
-#include <map>
-#include <memory>
 #include <optional>
 
+#include "update/CurrentPrice.h"
 #include "update/DatabaseAddress.h"
 #include "update/JournalFolder.h"
-#include "update/PreparedStatement.h"
 #include "update/PriceWriter.h"
 #include "update/StoredPrice.h"
 #include "update/UpdatePass.h"
 
 namespace update {
 namespace {
-
-// The stored price of one row by its key, and the price column's type.
-class CurrentPrice {
-public:
-    CurrentPrice(DatabaseSession& session, const PriceTable& table)
-        : reader_(session, std::string("SELECT M_Price FROM ") + table.name + " WHERE M_MENUCODE = ? AND M_CODE = ?"),
-          column_(StoredPrice::zeroOf(reader_.columnKind(0), reader_.columnScale(0)))
-    {
-    }
-
-    const StoredPrice& column() const { return column_; }
-
-    std::optional<StoredPrice> of(const std::string& menuCode, const std::string& code)
-    {
-        reader_.setString(0, menuCode);
-        reader_.setString(1, code);
-        reader_.open();
-        std::optional<StoredPrice> now;
-        if (reader_.fetch()) now = StoredPrice::of(reader_.columnValue(0));
-        reader_.closeCursor();
-        return now;
-    }
-
-private:
-    PreparedStatement reader_;
-    StoredPrice column_;
-};
 
 StoredPrice exactPrice(const std::string& text, const StoredPrice& column, const JournalRow& row)
 {

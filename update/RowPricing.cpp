@@ -6,6 +6,12 @@
 #include "update/UpdatePass.h"
 
 namespace update {
+namespace {
+
+// "005" names department "5"; a code that is no integer throws the conversion failure.
+std::string normalisedDepartment(const std::string& text) { return pricing::intToText(pricing::textToInt(text)); }
+
+}  // namespace
 
 RowPricing::RowPricing(DatabaseSession& session, const PassSettings& settings)
     : settings_(settings),
@@ -21,7 +27,7 @@ RowPricing::RowPricing(DatabaseSession& session, const PassSettings& settings)
 std::string RowPricing::taxCodeOf(const PriceTable& table, const ItemRow& row)
 {
     if (!table.scanned) return characterAt(row.program, taxCodePosition_);
-    const std::string department = pricing::intToText(pricing::textToInt(row.department));
+    const std::string department = normalisedDepartment(row.department);
     std::string own = characterAt(row.program, 2);
     if (own != "0") return own;
     return departments_.taxCode(row.menuCode, department).value_or(own);
@@ -32,7 +38,7 @@ void RowPricing::wantDepartmentOf(const std::string& menuCode, const std::string
 {
     if (characterAt(program, 2) != "0") return;
     try {
-        wantedDepartments_.emplace_back(menuCode, pricing::intToText(pricing::textToInt(department)));
+        wantedDepartments_.emplace_back(menuCode, normalisedDepartment(department));
     } catch (const std::exception&) {
         // The walk stops at this row with the conversion's own message.
     }

@@ -1,0 +1,28 @@
+#pragma once
+// The price a row of one table stores now, read by its key, and the type of
+// the table's price column (to read a journal's exact texts against).
+#include <optional>
+#include <string>
+
+#include "update/DatabaseSession.h"
+#include "update/PreparedStatement.h"
+#include "update/PriceTables.h"
+#include "update/StoredPrice.h"
+
+namespace update {
+
+class CurrentPrice {
+public:
+    CurrentPrice(DatabaseSession& session, const PriceTable& table);
+
+    // A zero of the column's type.
+    const StoredPrice& column() const { return column_; }
+    // Nothing when no row has that key.
+    std::optional<StoredPrice> of(const std::string& menuCode, const std::string& code);
+
+private:
+    PreparedStatement reader_;
+    StoredPrice column_;
+};
+
+}  // namespace update
