@@ -42,7 +42,8 @@ QFont layoutFont(int pixelSize)
     return font;
 }
 
-std::string toBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+// A path as the file system names it.
+std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 template <typename T> T* place(T* widget, int left, int top, int width = -1, int height = -1)
 {
@@ -175,7 +176,7 @@ void Tfrm_Vorn::FormCreate()
     readDecimalSeparator();
 
     guarded([&] {
-        const app::Settings settings(toBytes(IniFileName));
+        const app::Settings settings(pathBytes(IniFileName));
         const app::Entries e = settings.read();
         dbPathEntry_ = app::EntryText(e.dbPath);
         oldRateEntry_ = app::EntryText(e.oldRate);
@@ -204,7 +205,7 @@ app::Entries Tfrm_Vorn::entriesFromControls() const
 
 void Tfrm_Vorn::writeSettings()
 {
-    app::Settings settings(toBytes(IniFileName));
+    app::Settings settings(pathBytes(IniFileName));
     settings.write(entriesFromControls());
 }
 
@@ -232,7 +233,7 @@ void Tfrm_Vorn::btnBrowseClick()
     guarded([&] {
         if (auto folder = dialogs_->chooseFolder("Choose a directory")) {
             // A chosen folder is stored as the file system names it.
-            dbPathEntry_ = app::EntryText(QFile::encodeName(*folder).toStdString());
+            dbPathEntry_ = app::EntryText(pathBytes(*folder));
             edDBPath->setText(dbPathEntry_.shown());
         }
     });
@@ -295,7 +296,7 @@ void Tfrm_Vorn::executeUpdate()
         qryTemp.close();
         qryUpdate.close();
         dbVuraDezter.disconnect();
-        login = app::Settings(toBytes(IniFileName)).readLogin();
+        login = app::Settings(pathBytes(IniFileName)).readLogin();
         dbVuraDezter.connect({login.userName, login.password, database});
     } catch (const std::exception& e) {
         dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()));
@@ -313,8 +314,8 @@ update::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const 
     header.taxCode = cboTaxCode->currentText().toStdString();
     header.xjSeries = chkXJ->isChecked();
     // The same conversions, with the same failures, as the pass itself.
-    header.oldRate = pricing::textToInt(pricing::trim(toBytes(edOldRate->text())));
-    header.newRate = pricing::textToInt(pricing::trim(toBytes(edNewRate->text())));
+    header.oldRate = pricing::textToInt(pricing::trim(oldRateEntry_.bytesFor(edOldRate->text())));
+    header.newRate = pricing::textToInt(pricing::trim(newRateEntry_.bytesFor(edNewRate->text())));
     return header;
 }
 
@@ -328,14 +329,14 @@ bool Tfrm_Vorn::repeatConfirmed(const update::JournalInfo& header)
 
 std::filesystem::path Tfrm_Vorn::journalFolder() const
 {
-    return std::filesystem::path(QFile::encodeName(AppPath).toStdString()) / "journal";
+    return std::filesystem::path(pathBytes(AppPath)) / "journal";
 }
 
 void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName)
 {
     update::PassSettings settings;
-    settings.oldRateText = toBytes(edOldRate->text());
-    settings.newRateText = toBytes(edNewRate->text());
+    settings.oldRateText = oldRateEntry_.bytesFor(edOldRate->text());
+    settings.newRateText = newRateEntry_.bytesFor(edNewRate->text());
     settings.xjSeries = chkXJ->isChecked();
     settings.roundValue = RoundValue;
     settings.decimalSeparator = decimalSeparator_;
