@@ -25,7 +25,7 @@ void Settings::write(const Entries& e)
 
 DatabaseLogin Settings::readLogin() const
 {
-    return {ini_.readString(settingsSection, "DB_USER", "BVTTOY"),
+    return {ini_.readString(settingsSection, "DB_USER", defaultDatabaseUser),
             ini_.readString(settingsSection, "DB_PASSWORD", "")};
 }
 

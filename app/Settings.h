@@ -12,6 +12,8 @@ namespace app {
 
 inline constexpr const char* settingsFileName = "Update.ini";
 inline constexpr const char* settingsSection = "VORN";
+// The user the program connects as when the settings name none.
+inline constexpr const char* defaultDatabaseUser = "BVTTOY";
 
 struct Entries {
     std::string dbPath = "C:\\QelDev\\NewVorn\\Db";
@@ -23,7 +25,7 @@ struct Entries {
 
 struct DatabaseLogin {
     std::string userName;
-    std::string password;
+    std::string password;  // never shown, logged or written
 };
 
 class Settings {

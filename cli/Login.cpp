@@ -2,12 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/Settings.h"
-
 namespace cli {
 namespace {
-
-constexpr const char* kDefaultUser = "BVTTOY";
 
 std::optional<std::string> environment(const char* name)
 {
@@ -20,13 +16,10 @@ std::optional<std::string> environment(const char* name)
 
 Login findLogin(const std::optional<std::filesystem::path>& settingsFile)
 {
-    if (settingsFile) {
-        const app::DatabaseLogin login = app::Settings(*settingsFile).readLogin();
-        return {login.userName, login.password};
-    }
+    if (settingsFile) return app::Settings(*settingsFile).readLogin();
     const auto user = environment("ISC_USER");
     const auto password = environment("ISC_PASSWORD");
-    return {user && !user->empty() ? *user : kDefaultUser, password.value_or("")};
+    return {user && !user->empty() ? *user : app::defaultDatabaseUser, password.value_or("")};
 }
 
 update::ConnectionParams connectionParams(const Login& login, const std::string& connectionString)

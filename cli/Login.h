@@ -10,14 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "app/Settings.h"
 #include "update/DatabaseSession.h"
 
 namespace cli {
 
-struct Login {
-    std::string userName;
-    std::string password;  // never printed, logged or stored
-};
+using Login = app::DatabaseLogin;
 
 Login findLogin(const std::optional<std::filesystem::path>& settingsFile);
 
