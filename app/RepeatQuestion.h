@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "update/Journal.h"
+#include "journal/Journal.h"
 
 namespace app {
 

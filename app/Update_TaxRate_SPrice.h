@@ -4,11 +4,11 @@
 // runs the selling-price update, whose progress the window shows.
 #include "app/Dialogs.h"
 #include "app/EntryText.h"
-#include "app/Settings.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
+#include "journal/Journal.h"
 #include "pricing/Currency.h"
-#include "update/DatabaseSession.h"
-#include "update/Journal.h"
-#include "update/Query.h"
+#include "settings/Settings.h"
 
 #include <QWidget>
 #include <filesystem>

@@ -18,12 +18,12 @@
 #include "cli/Progress.h"
 #include "cli/Terminal.h"
 #include "cli/TextTable.h"
-#include "update/DatabaseAddress.h"
-#include "update/DatabaseSession.h"
-#include "update/JournalFolder.h"
-#include "update/JournaledPass.h"
+#include "firebird/DatabaseAddress.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
+#include "journal/JournalFolder.h"
+#include "journal/JournaledPass.h"
 #include "update/PriceWriter.h"
-#include "update/Query.h"
 
 namespace cli {
 namespace {

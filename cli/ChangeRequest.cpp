@@ -7,12 +7,12 @@
 #include <cstring>
 #include <optional>
 
-#include "app/Settings.h"
-#include "app/Validation.h"
 #include "cli/UsageError.h"
 #include "pricing/Errors.h"
 #include "pricing/NumberText.h"
 #include "pricing/TextOps.h"
+#include "settings/Settings.h"
+#include "settings/Validation.h"
 
 namespace cli {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "cli/Options.h"
 #include "cli/StoreTarget.h"
-#include "update/Journal.h"
+#include "journal/Journal.h"
 
 namespace cli {
 

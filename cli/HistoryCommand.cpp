@@ -10,9 +10,9 @@
 #include "cli/Login.h"
 #include "cli/Messages.h"
 #include "cli/TextTable.h"
-#include "update/DatabaseAddress.h"
-#include "update/DatabaseSession.h"
-#include "update/JournalFolder.h"
+#include "firebird/DatabaseAddress.h"
+#include "firebird/DatabaseSession.h"
+#include "journal/JournalFolder.h"
 
 namespace cli {
 namespace {

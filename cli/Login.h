@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "app/Settings.h"
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
+#include "settings/Settings.h"
 
 namespace cli {
 

@@ -17,9 +17,9 @@
 #include "cli/Progress.h"
 #include "cli/Terminal.h"
 #include "cli/TextTable.h"
-#include "update/Csv.h"
-#include "update/DatabaseSession.h"
-#include "update/Query.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
+#include "journal/Csv.h"
 #include "update/UpdatePass.h"
 
 namespace cli {

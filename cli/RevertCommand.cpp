@@ -10,9 +10,9 @@
 #include "cli/Messages.h"
 #include "cli/Terminal.h"
 #include "cli/TextTable.h"
-#include "update/DatabaseSession.h"
-#include "update/Journal.h"
-#include "update/Revert.h"
+#include "firebird/DatabaseSession.h"
+#include "journal/Journal.h"
+#include "journal/Revert.h"
 
 namespace cli {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/DatabaseLocation.h"
-#include "update/DatabaseAddress.h"
+#include "firebird/DatabaseAddress.h"
+#include "settings/DatabaseLocation.h"
 
 namespace cli {
 

@@ -1,4 +1,4 @@
-#include "update/BufferedRows.h"
+#include "firebird/BufferedRows.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "update/FieldValue.h"
-#include "update/ResultColumns.h"
+#include "firebird/FieldValue.h"
+#include "firebird/ResultColumns.h"
 
 namespace update {
 

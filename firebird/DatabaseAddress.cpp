@@ -1,9 +1,9 @@
-#include "update/DatabaseAddress.h"
+#include "firebird/DatabaseAddress.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "update/Query.h"
+#include "firebird/Query.h"
 
 namespace update {
 namespace {

@@ -1,11 +1,11 @@
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "update/FirebirdCall.h"
-#include "update/Query.h"
-#include "update/StatementTransaction.h"
+#include "firebird/FirebirdCall.h"
+#include "firebird/Query.h"
+#include "firebird/StatementTransaction.h"
 
 namespace update {
 namespace {

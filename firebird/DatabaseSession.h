@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "update/SessionResource.h"
+#include "firebird/SessionResource.h"
 
 namespace Firebird {
 class IAttachment;

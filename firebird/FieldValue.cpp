@@ -1,10 +1,10 @@
-#include "update/FieldValue.h"
+#include "firebird/FieldValue.h"
 
 #include <charconv>
 #include <cstring>
 #include <system_error>
 
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
 
 namespace update {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/FirebirdCall.h"
+#include "firebird/FirebirdCall.h"
 
 namespace update::fb {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
 
 namespace update::fb {
 

@@ -1,10 +1,10 @@
-#include "update/PreparedStatement.h"
+#include "firebird/PreparedStatement.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "update/FirebirdCall.h"
-#include "update/StatementTransaction.h"
+#include "firebird/FirebirdCall.h"
+#include "firebird/StatementTransaction.h"
 
 namespace update {
 namespace {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "update/DatabaseSession.h"
-#include "update/FieldValue.h"
-#include "update/ResultColumns.h"
-#include "update/SessionResource.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/FieldValue.h"
+#include "firebird/ResultColumns.h"
+#include "firebird/SessionResource.h"
 
 namespace Firebird {
 class IStatement;

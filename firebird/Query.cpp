@@ -1,7 +1,7 @@
-#include "update/Query.h"
+#include "firebird/Query.h"
 
-#include "update/FirebirdCall.h"
-#include "update/StatementTransaction.h"
+#include "firebird/FirebirdCall.h"
+#include "firebird/StatementTransaction.h"
 
 namespace update {
 namespace {

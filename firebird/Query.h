@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "update/BufferedRows.h"
-#include "update/DatabaseSession.h"
-#include "update/ResultColumns.h"
-#include "update/SessionResource.h"
+#include "firebird/BufferedRows.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/ResultColumns.h"
+#include "firebird/SessionResource.h"
 
 namespace update {
 

@@ -1,9 +1,9 @@
-#include "update/ResultColumns.h"
+#include "firebird/ResultColumns.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "update/FirebirdCall.h"
+#include "firebird/FirebirdCall.h"
 
 namespace update {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "update/FieldValue.h"
+#include "firebird/FieldValue.h"
 
 namespace Firebird {
 class IMessageMetadata;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
 
 namespace Firebird {
 class ITransaction;

@@ -1,4 +1,4 @@
-#include "update/Csv.h"
+#include "journal/Csv.h"
 
 namespace update {
 

@@ -1,4 +1,4 @@
-#include "update/CurrentPrice.h"
+#include "journal/CurrentPrice.h"
 
 namespace update {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "update/DatabaseSession.h"
-#include "update/PreparedStatement.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/PreparedStatement.h"
 #include "update/PriceTables.h"
 #include "update/StoredPrice.h"
 

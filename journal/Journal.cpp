@@ -1,4 +1,4 @@
-#include "update/Journal.h"
+#include "journal/Journal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "update/Csv.h"
+#include "journal/Csv.h"
 
 namespace update {
 namespace {

@@ -1,10 +1,10 @@
-#include "update/JournalFolder.h"
+#include "journal/JournalFolder.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 
-#include "update/CurrentPrice.h"
+#include "journal/CurrentPrice.h"
 
 namespace update {
 namespace {

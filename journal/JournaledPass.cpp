@@ -1,4 +1,4 @@
-#include "update/JournaledPass.h"
+#include "journal/JournaledPass.h"
 
 namespace update {
 

@@ -4,7 +4,7 @@
 // (folder not writable, disk full) JournalError is thrown and nothing changes.
 #include <filesystem>
 
-#include "update/Journal.h"
+#include "journal/Journal.h"
 #include "update/UpdatePass.h"
 
 namespace update {

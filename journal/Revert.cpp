@@ -1,10 +1,10 @@
-#include "update/Revert.h"
+#include "journal/Revert.h"
 
 #include <optional>
 
-#include "update/CurrentPrice.h"
-#include "update/DatabaseAddress.h"
-#include "update/JournalFolder.h"
+#include "firebird/DatabaseAddress.h"
+#include "journal/CurrentPrice.h"
+#include "journal/JournalFolder.h"
 #include "update/PriceWriter.h"
 #include "update/StoredPrice.h"
 #include "update/UpdatePass.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "update/DatabaseSession.h"
-#include "update/Journal.h"
+#include "firebird/DatabaseSession.h"
+#include "journal/Journal.h"
 
 namespace update {
 

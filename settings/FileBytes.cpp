@@ -1,4 +1,4 @@
-#include "app/FileBytes.h"
+#include "settings/FileBytes.h"
 
 #include <cerrno>
 #include <chrono>

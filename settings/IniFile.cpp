@@ -1,7 +1,7 @@
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 
-#include "app/FileBytes.h"
 #include "pricing/NumberText.h"
+#include "settings/FileBytes.h"
 
 #include <optional>
 #include <string_view>

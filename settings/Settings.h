@@ -2,7 +2,7 @@
 // The operator's entries as they persist in "Update.ini", section "VORN",
 // beside the program file. The database login lives in the same section but
 // is only ever read, when the session connects, and never written back.
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "app/Validation.h"
+#include "settings/Validation.h"
 
-#include "app/DatabaseLocation.h"
 #include "pricing/TextOps.h"
+#include "settings/DatabaseLocation.h"
 
 #include <filesystem>
 

@@ -3,8 +3,8 @@
 // their department. Each distinct (menu code, department code) is looked up
 // once per pass: the pass never changes a department's flags, so the answer
 // cannot change while it runs.
-#include "update/DatabaseSession.h"
-#include "update/PreparedStatement.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/PreparedStatement.h"
 
 #include <map>
 #include <optional>

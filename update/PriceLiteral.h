@@ -7,7 +7,7 @@
 //   "5.029"  -> exact numeric 5029, scale -3
 //   "0"      -> exact numeric 0, scale 0
 //   "1E-5"   -> approximate numeric: sent as its text, converted by the server
-#include "update/PreparedStatement.h"
+#include "firebird/PreparedStatement.h"
 
 #include <cstdint>
 #include <optional>

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "update/DatabaseSession.h"
-#include "update/PreparedStatement.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/PreparedStatement.h"
 #include "update/PriceTables.h"
 #include "update/StoredPrice.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
 #include "update/DepartmentTaxCodes.h"
 #include "update/PriceTables.h"
 #include "update/StoredPrice.h"

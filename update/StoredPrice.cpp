@@ -6,8 +6,8 @@
 #include <limits>
 #include <system_error>
 
-#include "update/DatabaseSession.h"
-#include "update/PreparedStatement.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/PreparedStatement.h"
 #include "update/PriceLiteral.h"
 
 namespace update {

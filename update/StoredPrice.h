@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "update/FieldValue.h"
+#include "firebird/FieldValue.h"
 
 namespace update {
 

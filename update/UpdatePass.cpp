@@ -1,6 +1,6 @@
 #include "update/UpdatePass.h"
 
-#include "update/PreparedStatement.h"
+#include "firebird/PreparedStatement.h"
 #include "update/RowPricing.h"
 
 #include <optional>

@@ -11,11 +11,11 @@
 // updated all the same (only its price is set), and every update is guarded
 // by the price it was computed from, so a price changed under the pass is read
 // again and repriced from its newest value (see PriceWriter.h).
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
 #include "update/PassObserver.h"
 #include "update/PriceTables.h"
 #include "update/PriceWriter.h"
-#include "update/Query.h"
 #include "update/StoredPrice.h"
 
 #include <array>

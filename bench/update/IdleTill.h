@@ -4,8 +4,8 @@
 // read some PLUs and stays open. It keeps the server holding the file, and
 // its open transaction keeps the engine from cleaning up the versions the
 // pass leaves behind, as a till's does on the night.
-#include "update/DatabaseSession.h"
-#include "update/Query.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
 
 namespace update_bench {
 

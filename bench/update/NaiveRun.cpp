@@ -1,11 +1,11 @@
 #include "Stopwatch.h"
 #include "Variants.h"
 
+#include "firebird/Query.h"
 #include "pricing/NumberText.h"
 #include "pricing/SellingPrice.h"
 #include "pricing/TextOps.h"
 #include "update/DepartmentTaxCodes.h"
-#include "update/Query.h"
 
 namespace update_bench {
 namespace {

@@ -1,6 +1,6 @@
 #include "PriceComparison.h"
 
-#include "update/Query.h"
+#include "firebird/Query.h"
 #include "update/UpdatePass.h"
 
 #include <cstring>

@@ -12,8 +12,8 @@
 #include "BenchSettings.h"
 #include "SoldItems.h"
 
-#include "update/DatabaseSession.h"
-#include "update/PreparedStatement.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/PreparedStatement.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 // How a child reaches the benchmark's private server: the driver puts the
 // login in the child's environment, where the command-line program also
 // looks for it, and names the database by its connection string.
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
 
 #include <string>
 #include <vector>

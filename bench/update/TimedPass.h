@@ -4,8 +4,8 @@
 // first written price to its commit (how long it holds changed rows).
 #include "BenchSettings.h"
 
-#include "update/DatabaseSession.h"
-#include "update/Query.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
 
 namespace update_bench {
 

@@ -5,7 +5,7 @@
 // command line, timed as a whole process.
 #include "BenchSettings.h"
 
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
 
 #include <filesystem>
 #include <string>

@@ -2,9 +2,9 @@
 // confirmation, validation, saving and connecting, the messages the operator
 // sees, and what is left behind when the pass completes, fails or is stopped.
 #include "ScriptedDialogs.h"
-#include "TempFolder.h"
 #include "app/Update_TaxRate_SPrice.h"
 #include "support/TempDatabase.h"
+#include "support/TempFolder.h"
 
 #include <QComboBox>
 #include <QLabel>

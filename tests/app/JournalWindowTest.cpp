@@ -1,13 +1,13 @@
 // "Execute" keeps a journal beside Update.ini and asks before it makes a
 // change that the journal shows was made already.
 #include "ScriptedDialogs.h"
-#include "TempFolder.h"
 #include "app/RepeatQuestion.h"
 #include "app/Update_TaxRate_SPrice.h"
+#include "journal/Journal.h"
+#include "journal/JournalFolder.h"
+#include "journal/Revert.h"
 #include "support/TempDatabase.h"
-#include "update/Journal.h"
-#include "update/JournalFolder.h"
-#include "update/Revert.h"
+#include "support/TempFolder.h"
 #include "update/StoredPrice.h"
 
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // the label and the bar show for each table, and how often the window's
 // events are handled while rows run.
 #include "ScriptedDialogs.h"
-#include "TempFolder.h"
 #include "app/Update_TaxRate_SPrice.h"
 #include "app/WindowPassObserver.h"
+#include "support/TempFolder.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

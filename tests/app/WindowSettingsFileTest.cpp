@@ -3,8 +3,8 @@
 // checked with exactly the bytes that were read, and a settings file that
 // cannot be read costs only the defaults.
 #include "ScriptedDialogs.h"
-#include "TempFolder.h"
 #include "app/Update_TaxRate_SPrice.h"
+#include "support/TempFolder.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 // The window offscreen: what it shows at start, its keyboard order, and the
 // "Save Setting" button with its success and failure boxes.
 #include "ScriptedDialogs.h"
-#include "TempFolder.h"
 #include "app/ProgramTitle.h"
 #include "app/Update_TaxRate_SPrice.h"
+#include "support/TempFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTestFixture.h"
-#include "update/PreparedStatement.h"
+#include "firebird/PreparedStatement.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
+#include "journal/Csv.h"
+#include "journal/Journal.h"
 #include "support/TempDatabase.h"
-#include "update/Csv.h"
-#include "update/DatabaseSession.h"
-#include "update/Journal.h"
-#include "update/Query.h"
 #include "update/StoredPrice.h"
 #include "update/UpdatePass.h"
 

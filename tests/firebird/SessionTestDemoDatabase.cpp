@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
 #include "support/TempDatabase.h"
-#include "update/DatabaseSession.h"
-#include "update/Query.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "firebird/DatabaseSession.h"
+#include "firebird/PreparedStatement.h"
+#include "firebird/Query.h"
 #include "support/TempDatabase.h"
-#include "update/DatabaseSession.h"
-#include "update/PreparedStatement.h"
-#include "update/Query.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
 #include "support/TempDatabase.h"
-#include "update/DatabaseSession.h"
-#include "update/Query.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "update/JournalFolder.h"
-#include "update/Revert.h"
+#include "journal/JournalFolder.h"
+#include "journal/Revert.h"
 
 extern char** environ;
 

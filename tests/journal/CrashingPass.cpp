@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "update/DatabaseAddress.h"
-#include "update/Journal.h"
+#include "firebird/DatabaseAddress.h"
+#include "journal/Journal.h"
 #include "update/UpdatePass.h"
 
 namespace {

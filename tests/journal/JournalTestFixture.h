@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "../update/UpdatePassTestFixture.h"
-#include "update/DatabaseAddress.h"
-#include "update/Journal.h"
-#include "update/JournalFolder.h"
-#include "update/JournaledPass.h"
+#include "firebird/DatabaseAddress.h"
+#include "journal/Journal.h"
+#include "journal/JournalFolder.h"
+#include "journal/JournaledPass.h"
 #include "update/StoredPrice.h"
 
 namespace journal_test {

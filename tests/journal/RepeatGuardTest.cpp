@@ -3,8 +3,8 @@
 // reverted.
 #include "JournalTestFixture.h"
 
-#include "update/JournalFolder.h"
-#include "update/Revert.h"
+#include "journal/JournalFolder.h"
+#include "journal/Revert.h"
 
 namespace {
 

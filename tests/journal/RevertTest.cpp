@@ -3,7 +3,7 @@
 // failure changes nothing.
 #include "JournalTestFixture.h"
 
-#include "update/Revert.h"
+#include "journal/Revert.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // reached through, not its owner, mode or hard links; and a file it cannot
 // read or write costs the defaults or a clear message, never a half file or
 // a temporary file left behind.
-#include "TempFolder.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
+#include "support/TempFolder.h"
 
 #include <csignal>
 #include <functional>

@@ -1,8 +1,8 @@
 // The settings file must read files written by earlier installs the way they
 // were always read, and a write must never disturb anything but its own key.
-#include "TempFolder.h"
-#include "app/IniFile.h"
-#include "app/Settings.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

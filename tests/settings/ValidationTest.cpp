@@ -1,6 +1,6 @@
 // Every problem in the entries gets its own message, in a fixed order.
-#include "TempFolder.h"
-#include "app/Validation.h"
+#include "settings/Validation.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

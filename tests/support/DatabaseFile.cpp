@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
 
 namespace test_support {
 namespace {

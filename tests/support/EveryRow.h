@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "update/DatabaseSession.h"
-#include "update/Query.h"
-#include "update/UpdatePass.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
 
-namespace pass_test {
+namespace test_support {
+
+// The tables db/schema.sql makes: the three whose prices the pass rewrites.
+inline constexpr const char* kSchemaTables[] = {"MAS_DEPARTMENT", "MAS_PLU", "MAS_SCAN_PLU"};
 
 // Every row of the three tables in key order, every column as text, M_Price
 // with 17 significant digits: equal texts are the same double, to the bit.
@@ -17,7 +19,7 @@ inline std::vector<std::string> everyRow(update::DatabaseSession& session)
 {
     std::vector<std::string> rows;
     update::Query query(session);
-    for (const char* table : update::passTables) {
+    for (const char* table : kSchemaTables) {
         query.openSelect(std::string("SELECT * FROM ") + table + " ORDER BY M_MENUCODE, M_CODE");
         for (; !query.eof(); query.next()) {
             std::string row = table;
@@ -38,4 +40,4 @@ inline std::vector<std::string> everyRow(update::DatabaseSession& session)
     return rows;
 }
 
-}  // namespace pass_test
+}  // namespace test_support

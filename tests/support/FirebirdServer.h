@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "update/DatabaseSession.h"
+#include "firebird/DatabaseSession.h"
 
 namespace test_support {
 

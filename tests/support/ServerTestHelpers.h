@@ -3,8 +3,8 @@
 // connection went, and the engine's answer to a refused login.
 #include <string>
 
-#include "update/DatabaseSession.h"
-#include "update/Query.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
 
 namespace server_test {
 

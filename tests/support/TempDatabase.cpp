@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "firebird/Query.h"
 #include "support/DatabaseFile.h"
 #include "support/FirebirdServer.h"
 #include "support/IsqlScript.h"
-#include "update/Query.h"
 
 #ifndef VORN_SOURCE_DIR
 #error "VORN_SOURCE_DIR must name the source tree"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "update/DatabaseSession.h"
-#include "update/PreparedStatement.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/PreparedStatement.h"
 
 namespace test_support {
 

@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "EveryRow.h"
-#include "ServerTestHelpers.h"
 #include "UpdatePassTestFixture.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
+#include "support/EveryRow.h"
 #include "support/FirebirdServer.h"
+#include "support/ServerTestHelpers.h"
 #include "support/TempDatabase.h"
-#include "update/DatabaseSession.h"
-#include "update/Query.h"
 #include "update/UpdatePass.h"
 
 namespace {
 
-using pass_test::everyRow;
+using test_support::everyRow;
 using test_support::FirebirdServer;
 using test_support::TempDatabase;
 using update::DatabaseSession;

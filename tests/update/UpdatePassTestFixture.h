@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "EveryRow.h"
+#include "firebird/DatabaseSession.h"
+#include "firebird/Query.h"
 #include "pricing/TextOps.h"
+#include "support/EveryRow.h"
 #include "support/TempDatabase.h"
-#include "update/DatabaseSession.h"
-#include "update/Query.h"
 #include "update/UpdatePass.h"
 
 namespace pass_test {
@@ -89,7 +89,7 @@ protected:
     }
 
     // Every committed row of the three tables, every column, prices to the bit.
-    std::vector<std::string> allRows() { return everyRow(db.adminSession()); }
+    std::vector<std::string> allRows() { return test_support::everyRow(db.adminSession()); }
 
     test_support::TempDatabase db;
     update::DatabaseSession session;

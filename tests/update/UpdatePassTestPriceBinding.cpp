@@ -9,7 +9,7 @@
 #include "support/FirebirdServer.h"
 #include "pricing/SellingPrice.h"
 #include "pricing/TextOps.h"
-#include "update/PreparedStatement.h"
+#include "firebird/PreparedStatement.h"
 #include "update/PriceLiteral.h"
 #include "update/PriceWriter.h"
 #include "update/UpdatePass.h"
