@@ -9,13 +9,13 @@ std::string withThousands(std::int64_t count)
     return count < 0 ? "-" + digits : digits;
 }
 
-std::string repeatQuestion(const update::JournalInfo& applied)
+std::string repeatQuestion(const journal::JournalInfo& applied)
 {
     const std::string taxCode = applied.taxCode.empty() ? "no tax code" : "tax code " + applied.taxCode;
     const std::int64_t prices = applied.changed();
     return "These prices were already changed from " + std::to_string(applied.oldRate) + "% to " +
            std::to_string(applied.newRate) + "% for " + taxCode + (applied.xjSeries ? " (XJ series)" : "") + " on " +
-           update::displayTime(applied.appliedAt()) + " (" + withThousands(prices) +
+           journal::displayTime(applied.appliedAt()) + " (" + withThousands(prices) +
            (prices == 1 ? " price" : " prices") + "). Change them again?";
 }
 

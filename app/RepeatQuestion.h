@@ -10,7 +10,7 @@
 
 namespace app {
 
-std::string repeatQuestion(const update::JournalInfo& applied);
+std::string repeatQuestion(const journal::JournalInfo& applied);
 
 // 1234567 -> "1,234,567"
 std::string withThousands(std::int64_t count);

@@ -176,8 +176,8 @@ void Tfrm_Vorn::FormCreate()
     readDecimalSeparator();
 
     guarded([&] {
-        const app::Settings settings(pathBytes(IniFileName));
-        const app::Entries e = settings.read();
+        const settings::Settings settings(pathBytes(IniFileName));
+        const settings::Entries e = settings.read();
         dbPathEntry_ = app::EntryText(e.dbPath);
         oldRateEntry_ = app::EntryText(e.oldRate);
         newRateEntry_ = app::EntryText(e.newRate);
@@ -192,9 +192,9 @@ void Tfrm_Vorn::FormCreate()
     });
 }
 
-app::Entries Tfrm_Vorn::entriesFromControls() const
+settings::Entries Tfrm_Vorn::entriesFromControls() const
 {
-    app::Entries e;
+    settings::Entries e;
     e.dbPath = dbPathEntry_.bytesFor(edDBPath->text());
     e.oldRate = oldRateEntry_.bytesFor(edOldRate->text());
     e.newRate = newRateEntry_.bytesFor(edNewRate->text());
@@ -205,7 +205,7 @@ app::Entries Tfrm_Vorn::entriesFromControls() const
 
 void Tfrm_Vorn::writeSettings()
 {
-    app::Settings settings(pathBytes(IniFileName));
+    settings::Settings settings(pathBytes(IniFileName));
     settings.write(entriesFromControls());
 }
 
@@ -290,13 +290,13 @@ void Tfrm_Vorn::executeUpdate()
     writeSettings();
 
     // The folder exactly as typed: only validation looks at it trimmed.
-    const std::string database = app::databaseFileIn(dbPathEntry_.bytesFor(edDBPath->text()));
-    app::DatabaseLogin login;
+    const std::string database = settings::databaseFileIn(dbPathEntry_.bytesFor(edDBPath->text()));
+    settings::DatabaseLogin login;
     try {
         qryTemp.close();
         qryUpdate.close();
         dbVuraDezter.disconnect();
-        login = app::Settings(pathBytes(IniFileName)).readLogin();
+        login = settings::Settings(pathBytes(IniFileName)).readLogin();
         dbVuraDezter.connect({login.userName, login.password, database});
     } catch (const std::exception& e) {
         dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()));
@@ -305,11 +305,11 @@ void Tfrm_Vorn::executeUpdate()
     runPass(database, login.userName);
 }
 
-update::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const std::string& userName)
+journal::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const std::string& userName)
 {
-    update::JournalInfo header;
+    journal::JournalInfo header;
     header.database = std::filesystem::absolute(database).string();
-    header.databaseId = update::databaseIdentity(dbVuraDezter, database);
+    header.databaseId = firebird::databaseIdentity(dbVuraDezter, database);
     header.user = userName;
     header.taxCode = cboTaxCode->currentText().toStdString();
     header.xjSeries = chkXJ->isChecked();
@@ -320,9 +320,9 @@ update::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const 
 }
 
 // True to go on: a first run, or the operator wants the same change again.
-bool Tfrm_Vorn::repeatConfirmed(const update::JournalInfo& header)
+bool Tfrm_Vorn::repeatConfirmed(const journal::JournalInfo& header)
 {
-    const auto applied = update::findAppliedChange(journalFolder(), dbVuraDezter, header);
+    const auto applied = journal::findAppliedChange(journalFolder(), dbVuraDezter, header);
     return !applied || dialogs_->question(QString::fromStdString(app::repeatQuestion(*applied))) ==
                            app::Dialogs::Answer::Yes;
 }
@@ -344,14 +344,14 @@ void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName
     WindowPassObserver observer(*this);
     update::PassOutcome outcome;
     try {
-        const update::JournalInfo header = journalHeader(database, userName);
+        const journal::JournalInfo header = journalHeader(database, userName);
         if (!repeatConfirmed(header)) {
             dbVuraDezter.disconnect();
             return;
         }
         passRunning_ = true;
         stopRequested_ = false;
-        outcome = update::runJournaledPass(dbVuraDezter, qryTemp, settings, observer, journalFolder(), header).outcome;
+        outcome = journal::runJournaledPass(dbVuraDezter, qryTemp, settings, observer, journalFolder(), header).outcome;
     } catch (const update::UpdateStatementError& e) {
         passRunning_ = false;
         dbVuraDezter.disconnect();
@@ -384,15 +384,15 @@ void Tfrm_Vorn::resetAfterPass()
 
 bool Tfrm_Vorn::validate()
 {
-    const app::RateEntries entries{dbPathEntry_.bytesFor(edDBPath->text()),
+    const settings::RateEntries entries{dbPathEntry_.bytesFor(edDBPath->text()),
                                    oldRateEntry_.bytesFor(edOldRate->text()),
                                    newRateEntry_.bytesFor(edNewRate->text())};
-    return app::validateEntries(entries, [&](const std::string& message) {
+    return settings::validateEntries(entries, [&](const std::string& message) {
         dialogs_->information(QString::fromLocal8Bit(message));
     });
 }
 
-bool Tfrm_Vorn::IsStrANumber(const std::string& text) { return app::IsStrANumber(text); }
+bool Tfrm_Vorn::IsStrANumber(const std::string& text) { return settings::IsStrANumber(text); }
 
 long double Tfrm_Vorn::RoundUp(long double value, std::uint16_t digits) { return pricing::RoundUp(value, digits); }
 

@@ -44,9 +44,9 @@ public:
     QLabel* Label2;
     QLineEdit* edDBPath;
     QPushButton* btnBrowse;
-    update::DatabaseSession dbVuraDezter;
-    update::Query qryUpdate;
-    update::Query qryTemp;
+    firebird::DatabaseSession dbVuraDezter;
+    firebird::Query qryUpdate;
+    firebird::Query qryTemp;
     QLabel* lblTable;
     QPushButton* Button1;
     QLabel* Label1;
@@ -80,7 +80,7 @@ protected:
 private:
     void createComponents();
     void FormCreate();
-    app::Entries entriesFromControls() const;
+    settings::Entries entriesFromControls() const;
     void writeSettings();
     // Runs a handler body; a failure it raises is shown in the failure box and
     // never crosses the event loop.
@@ -89,8 +89,8 @@ private:
     void executeUpdate();
     void runPass(const std::string& database, const std::string& userName);
     // The change about to be made, for the journal and the repeat guard.
-    update::JournalInfo journalHeader(const std::string& database, const std::string& userName);
-    bool repeatConfirmed(const update::JournalInfo& header);
+    journal::JournalInfo journalHeader(const std::string& database, const std::string& userName);
+    bool repeatConfirmed(const journal::JournalInfo& header);
     // "journal" beside Update.ini.
     std::filesystem::path journalFolder() const;
     void resetAfterPass();

@@ -71,8 +71,8 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
     };
     if (interrupted()) return fail("not started: interrupted");
 
-    update::DatabaseSession session;
-    update::Query qryTemp(session);
+    firebird::DatabaseSession session;
+    firebird::Query qryTemp(session);
     job.board.status(index, "connecting");
     try {
         session.connect(connectionParams(job.login, store.connectionString));
@@ -81,10 +81,10 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
     }
 
     try {
-        update::JournalInfo header;
-        header.kind = update::JournalKind::Pass;
+        journal::JournalInfo header;
+        header.kind = journal::JournalKind::Pass;
         header.database = store.journalDatabase;
-        header.databaseId = update::databaseIdentity(session, store.connectionString);
+        header.databaseId = firebird::databaseIdentity(session, store.connectionString);
         header.user = job.login.userName;
         header.taxCode = job.change.taxCode;
         header.xjSeries = job.change.xjSeries;
@@ -98,9 +98,9 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
         }
         if (!job.again) {
             job.board.status(index, "checking the journals");
-            if (const auto applied = update::findAppliedChange(job.journalFolder, session, header)) {
+            if (const auto applied = journal::findAppliedChange(job.journalFolder, session, header)) {
                 outcome.kind = StoreOutcome::Skipped;
-                outcome.text = "skipped: already applied on " + update::displayTime(applied->appliedAt()) + " (" +
+                outcome.text = "skipped: already applied on " + journal::displayTime(applied->appliedAt()) + " (" +
                                std::to_string(applied->changed()) + " prices), journal " +
                                applied->file.filename().string();
                 return outcome;
@@ -113,7 +113,7 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
         settings.xjSeries = job.change.xjSeries;
         StoreProgress progress(job.board, index, job.change.taxCode);
         std::filesystem::path journal;
-        const update::PassReport report = update::runJournaledPass(session, qryTemp, settings, progress,
+        const update::PassReport report = journal::runJournaledPass(session, qryTemp, settings, progress,
                                                                    job.journalFolder, header, &journal);
         if (report.outcome == update::PassOutcome::Stopped)
             return fail("stopped: interrupted, nothing changed; journal " + journal.filename().string());
@@ -123,7 +123,7 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
         return outcome;
     } catch (const update::UpdateStatementError& e) {
         return fail("update failed, nothing changed: " + oneLine(e.what()));
-    } catch (const update::JournalError& e) {
+    } catch (const journal::JournalError& e) {
         return fail("journal failed, nothing changed: " + oneLine(e.what()));
     } catch (const std::exception& e) {
         return fail("failed, nothing changed: " + oneLine(e.what()));

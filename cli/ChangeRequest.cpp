@@ -26,7 +26,7 @@ std::string taxCodeFromOption(const std::string& text, std::vector<std::string>&
     return {};
 }
 
-std::string taxCodeFromSettings(const app::Entries& entries, const std::filesystem::path& file,
+std::string taxCodeFromSettings(const settings::Entries& entries, const std::filesystem::path& file,
                                 std::vector<std::string>& problems)
 {
     // TAXCODE is the position in the window's list: 0 for tax code "1".
@@ -66,9 +66,9 @@ std::string RateChange::describe() const
            (xjSeries ? ", XJ series" : "");
 }
 
-std::string describeChange(const update::JournalInfo& journal)
+std::string describeChange(const journal::JournalInfo& journal)
 {
-    if (journal.kind == update::JournalKind::Revert) return "revert of " + journal.reverts;
+    if (journal.kind == journal::JournalKind::Revert) return "revert of " + journal.reverts;
     RateChange change;
     change.oldRate = journal.oldRate;
     change.newRate = journal.newRate;
@@ -79,10 +79,10 @@ std::string describeChange(const update::JournalInfo& journal)
 
 ChangeRequest resolveChangeRequest(const CommandLine& line)
 {
-    std::optional<app::Entries> entries;
+    std::optional<settings::Entries> entries;
     if (line.settingsFile) {
         requireReadableSettings(*line.settingsFile);
-        entries = app::Settings(*line.settingsFile).read();
+        entries = settings::Settings(*line.settingsFile).read();
     }
 
     std::vector<std::string> databases = line.databases;
@@ -101,12 +101,12 @@ ChangeRequest resolveChangeRequest(const CommandLine& line)
         StoreTarget store = storeTarget(named);
         // A server's file is checked by the server when it is reached.
         if (!store.remote)
-            app::validateFolder(named, [&](const std::string& message) {
+            settings::validateFolder(named, [&](const std::string& message) {
                 problems.push_back(named.empty() ? message : named + ": " + message);
             });
         request.stores.push_back(std::move(store));
     }
-    app::validateRates(change.oldRateText, change.newRateText,
+    settings::validateRates(change.oldRateText, change.newRateText,
                        [&](const std::string& message) { rateProblems.push_back(message); });
     problems.insert(problems.end(), rateProblems.begin(), rateProblems.end());
     if (rateProblems.empty()) {

@@ -27,7 +27,7 @@ struct RateChange {
 };
 
 // The change as the journal of one store records it.
-std::string describeChange(const update::JournalInfo& journal);
+std::string describeChange(const journal::JournalInfo& journal);
 
 struct ChangeRequest {
     std::vector<StoreTarget> stores;

@@ -18,21 +18,21 @@ namespace cli {
 namespace {
 
 // Asks each database that has pending passes; false when any could not be asked.
-bool resolvePendingPasses(update::JournalListing& listing, const Login& login)
+bool resolvePendingPasses(journal::JournalListing& listing, const Login& login)
 {
     std::map<std::string, std::string> databases;  // identity -> how to reach it
-    for (const update::JournalInfo& info : listing.journals)
-        if (info.state == update::JournalState::Pending) databases.emplace(info.databaseId, info.database);
+    for (const journal::JournalInfo& info : listing.journals)
+        if (info.state == journal::JournalState::Pending) databases.emplace(info.databaseId, info.database);
 
     bool allAsked = true;
     for (const auto& [databaseId, database] : databases) {
         try {
-            update::DatabaseSession session;
+            firebird::DatabaseSession session;
             session.connect(connectionParams(login, database));
-            const std::string reached = update::databaseIdentity(session, database);
+            const std::string reached = firebird::databaseIdentity(session, database);
             if (reached != databaseId)
                 throw std::runtime_error(database + " is now the database " + reached + ", not " + databaseId);
-            update::resolvePending(listing, databaseId, session);
+            journal::resolvePending(listing, databaseId, session);
         } catch (const std::exception& e) {
             tell("cannot check the pending passes of " + database + ": " + oneLine(e.what()) +
                  "; they are listed as pending");
@@ -42,16 +42,16 @@ bool resolvePendingPasses(update::JournalListing& listing, const Login& login)
     return allAsked;
 }
 
-std::string outcomeOf(const update::JournalInfo& info, const std::vector<update::JournalInfo>& all)
+std::string outcomeOf(const journal::JournalInfo& info, const std::vector<journal::JournalInfo>& all)
 {
-    std::string text = update::stateName(info.state);
+    std::string text = journal::stateName(info.state);
     // Its revert was reverted in turn: the pass's prices are back.
-    if (info.state == update::JournalState::Reverted && update::inEffect(info, all))
+    if (info.state == journal::JournalState::Reverted && journal::inEffect(info, all))
         return "in effect again (" + text + " by " + info.stateNote + ", which was undone)";
     if (info.stateNote.empty()) return text;
     switch (info.state) {
-    case update::JournalState::RolledBack: return text + ": " + oneLine(info.stateNote);
-    case update::JournalState::Reverted: return text + " by " + info.stateNote;
+    case journal::JournalState::RolledBack: return text + ": " + oneLine(info.stateNote);
+    case journal::JournalState::Reverted: return text + " by " + info.stateNote;
     default: return text + " (" + oneLine(info.stateNote) + ")";
     }
 }
@@ -62,7 +62,7 @@ int runHistory(const CommandLine& line)
 {
     if (line.settingsFile) requireReadableSettings(*line.settingsFile);
     const std::filesystem::path folder = journalFolder(line.journalDir, line.settingsFile);
-    update::JournalListing listing = update::listJournals(folder);
+    journal::JournalListing listing = journal::listJournals(folder);
     if (listing.journals.empty() && listing.unreadable.empty()) {
         tell("no journals in " + folder.string());
         return kSuccess;
@@ -74,8 +74,8 @@ int runHistory(const CommandLine& line)
                     {false, false, false, true, false, false});
     // A pass that ended before its trailer was written knows nothing of itself.
     auto known = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
-    for (const update::JournalInfo& info : listing.journals)
-        table.add({known(update::displayTime(info.started)), known(info.database),
+    for (const journal::JournalInfo& info : listing.journals)
+        table.add({known(journal::displayTime(info.started)), known(info.database),
                    info.started.empty() ? "-" : describeChange(info), std::to_string(info.changed()),
                    info.file.filename().string(), outcomeOf(info, listing.journals)});
     table.print(stdout);

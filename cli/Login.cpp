@@ -16,13 +16,13 @@ std::optional<std::string> environment(const char* name)
 
 Login findLogin(const std::optional<std::filesystem::path>& settingsFile)
 {
-    if (settingsFile) return app::Settings(*settingsFile).readLogin();
+    if (settingsFile) return settings::Settings(*settingsFile).readLogin();
     const auto user = environment("ISC_USER");
     const auto password = environment("ISC_PASSWORD");
-    return {user && !user->empty() ? *user : app::defaultDatabaseUser, password.value_or("")};
+    return {user && !user->empty() ? *user : settings::defaultDatabaseUser, password.value_or("")};
 }
 
-update::ConnectionParams connectionParams(const Login& login, const std::string& connectionString)
+firebird::ConnectionParams connectionParams(const Login& login, const std::string& connectionString)
 {
     return {login.userName, login.password, connectionString};
 }

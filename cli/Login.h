@@ -15,10 +15,10 @@
 
 namespace cli {
 
-using Login = app::DatabaseLogin;
+using Login = settings::DatabaseLogin;
 
 Login findLogin(const std::optional<std::filesystem::path>& settingsFile);
 
-update::ConnectionParams connectionParams(const Login& login, const std::string& connectionString);
+firebird::ConnectionParams connectionParams(const Login& login, const std::string& connectionString);
 
 }  // namespace cli

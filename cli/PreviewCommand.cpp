@@ -67,7 +67,7 @@ public:
     bool toStdout() const { return out_ == stdout; }
     void write(const std::vector<std::string>& fields)
     {
-        const std::string record = update::csvRecord(fields);
+        const std::string record = journal::csvRecord(fields);
         std::fwrite(record.data(), 1, record.size(), out_);
     }
     void commit()
@@ -96,8 +96,8 @@ StorePreview previewStore(const StoreTarget& store, std::size_t index, const Rat
                           ProgressBoard& board)
 {
     StorePreview preview{&store, std::nullopt, {}, {}};
-    update::DatabaseSession session;
-    update::Query qryTemp(session);
+    firebird::DatabaseSession session;
+    firebird::Query qryTemp(session);
     board.status(index, "connecting");
     try {
         session.connect(connectionParams(login, store.connectionString));

@@ -33,11 +33,11 @@ std::filesystem::path journalFile(const CommandLine& line)
     return ec ? found : absolute;
 }
 
-std::string question(const update::Journal& journal)
+std::string question(const journal::Journal& journal)
 {
-    const update::JournalInfo& info = journal.info;
+    const journal::JournalInfo& info = journal.info;
     return "Put back " + std::to_string(journal.rows.size()) + " prices of " + info.database + " that " +
-           info.file.filename().string() + " (" + describeChange(info) + ", " + update::displayTime(info.appliedAt()) +
+           info.file.filename().string() + " (" + describeChange(info) + ", " + journal::displayTime(info.appliedAt()) +
            ") changed?";
 }
 
@@ -50,15 +50,15 @@ int runRevert(const CommandLine& line)
     const std::filesystem::path file = journalFile(line);
     const Login login = findLogin(line.settingsFile);
 
-    update::Journal journal;
+    journal::Journal journal;
     try {
-        journal = update::readJournal(file);
-    } catch (const update::JournalError& e) {
+        journal = journal::readJournal(file);
+    } catch (const journal::JournalError& e) {
         tell(e.what());
         return kFailed;
     }
 
-    update::DatabaseSession session;
+    firebird::DatabaseSession session;
     try {
         session.connect(connectionParams(login, journal.info.database));
     } catch (const std::exception& e) {
@@ -66,15 +66,15 @@ int runRevert(const CommandLine& line)
         return kFailed;
     }
 
-    update::RevertResult result;
+    journal::RevertResult result;
     try {
-        const update::Journal revertable = update::checkRevertable(file, session);
+        const journal::Journal revertable = journal::checkRevertable(file, session);
         if (!confirm(question(revertable), line.yes)) {
             tell("nothing was changed");
             return kFailed;
         }
-        result = update::revertJournal(revertable, session);
-    } catch (const update::RevertRefused& e) {
+        result = journal::revertJournal(revertable, session);
+    } catch (const journal::RevertRefused& e) {
         tell(e.what());
         return kFailed;
     } catch (const std::exception& e) {
@@ -89,7 +89,7 @@ int runRevert(const CommandLine& line)
     tell(std::to_string(left) + (left == 1 ? " row was" : " rows were") +
          " changed since the pass and left as they are now:");
     TextTable table({"TABLE", "MENU CODE", "CODE", "BEFORE", "AFTER", "NOW"}, {false, false, false, true, true, true});
-    for (const update::LeftAlone& left : result.leftAlone)
+    for (const journal::LeftAlone& left : result.leftAlone)
         table.add({left.row.table, left.row.menuCode, left.row.code, left.row.before, left.row.after,
                    left.now.empty() ? "(gone)" : left.now});
     table.print(stdout);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace update {
+namespace firebird {
 namespace {
 
 constexpr std::uint16_t kNullLength = 0xFFFF;
@@ -50,4 +50,4 @@ void BufferedRows::decode(const ResultColumns& columns, std::size_t row, std::ve
     }
 }
 
-}  // namespace update
+}  // namespace firebird

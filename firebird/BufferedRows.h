@@ -7,7 +7,7 @@
 #include "firebird/FieldValue.h"
 #include "firebird/ResultColumns.h"
 
-namespace update {
+namespace firebird {
 
 // Every row of a result, kept compactly in one block: per field a 16-bit
 // length (0xFFFF for null) and the value's bytes, so VARCHAR columns cost
@@ -26,4 +26,4 @@ private:
     std::vector<std::size_t> rowStarts_;
 };
 
-}  // namespace update
+}  // namespace firebird

@@ -5,7 +5,7 @@
 
 #include "firebird/Query.h"
 
-namespace update {
+namespace firebird {
 namespace {
 
 constexpr const char* kDefaultPort = "3050";
@@ -54,4 +54,4 @@ std::string databaseIdentity(DatabaseSession& connected, const std::string& conn
     return host + ":" + path;
 }
 
-}  // namespace update
+}  // namespace firebird

@@ -8,7 +8,7 @@
 //   "C:\Db\VURADEZ.GDB"               -> local (a drive letter is no host)
 #include <string>
 
-namespace update {
+namespace firebird {
 
 class DatabaseSession;
 
@@ -31,4 +31,4 @@ DatabaseAddress parseDatabaseAddress(const std::string& connectionString);
 //   "Store7/3050:/data/VURADEZ.GDB"                -> "store7:/data/VURADEZ.GDB"
 std::string databaseIdentity(DatabaseSession& connected, const std::string& connectionString);
 
-}  // namespace update
+}  // namespace firebird

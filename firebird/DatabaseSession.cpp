@@ -7,7 +7,7 @@
 #include "firebird/Query.h"
 #include "firebird/StatementTransaction.h"
 
-namespace update {
+namespace firebird {
 namespace {
 
 constexpr int kDialect = 3;
@@ -207,4 +207,4 @@ Firebird::ITransaction* StatementTransaction::takeOwned()
     return taken;
 }
 
-}  // namespace update
+}  // namespace firebird

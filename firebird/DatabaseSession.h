@@ -12,7 +12,7 @@ class IAttachment;
 class ITransaction;
 }  // namespace Firebird
 
-namespace update {
+namespace firebird {
 
 struct ConnectionParams {
     std::string userName;
@@ -102,4 +102,4 @@ private:
     std::optional<bool> throughServer_;
 };
 
-}  // namespace update
+}  // namespace firebird

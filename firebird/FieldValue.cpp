@@ -6,7 +6,7 @@
 
 #include "firebird/DatabaseSession.h"
 
-namespace update {
+namespace firebird {
 namespace {
 
 template <typename T>
@@ -95,4 +95,4 @@ std::int64_t fieldInteger(const FieldValue& value)
     }
 }
 
-}  // namespace update
+}  // namespace firebird

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-namespace update {
+namespace firebird {
 
 // How a fetched value is stored; every column is read as one of these.
 enum class FieldKind : std::uint8_t { Text, Int16, Int32, Int64, Float, Double };
@@ -48,4 +48,4 @@ std::string scaledText(std::int64_t digits, int scale);
 // The same as a double: digits divided by (or times) their power of ten.
 double scaledToDouble(std::int64_t digits, int scale);
 
-}  // namespace update
+}  // namespace firebird

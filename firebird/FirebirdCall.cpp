@@ -1,6 +1,6 @@
 #include "firebird/FirebirdCall.h"
 
-namespace update::fb {
+namespace firebird::fb {
 
 Firebird::IMaster* master()
 {
@@ -104,4 +104,4 @@ void releaseMetadata(Firebird::IMessageMetadata*& metadata)
     metadata = nullptr;
 }
 
-}  // namespace update::fb
+}  // namespace firebird::fb

@@ -8,7 +8,7 @@
 
 #include "firebird/DatabaseSession.h"
 
-namespace update::fb {
+namespace firebird::fb {
 
 Firebird::IMaster* master();
 Firebird::IUtil* util();
@@ -62,4 +62,4 @@ void releaseMetadata(Firebird::IMessageMetadata*& metadata);
 // the transaction open, for the caller to roll back.
 void commitTransaction(Firebird::ITransaction*& transaction);
 
-}  // namespace update::fb
+}  // namespace firebird::fb

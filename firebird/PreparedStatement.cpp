@@ -6,7 +6,7 @@
 #include "firebird/FirebirdCall.h"
 #include "firebird/StatementTransaction.h"
 
-namespace update {
+namespace firebird {
 namespace {
 
 constexpr unsigned kDialect = 3;
@@ -327,4 +327,4 @@ double PreparedStatement::columnAsDouble(unsigned index) const { return fieldDou
 
 bool PreparedStatement::columnIsNull(unsigned index) const { return column(index).null; }
 
-}  // namespace update
+}  // namespace firebird

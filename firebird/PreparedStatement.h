@@ -18,7 +18,7 @@ class ITransaction;
 class IMessageMetadata;
 }  // namespace Firebird
 
-namespace update {
+namespace firebird {
 
 namespace fb {
 class Status;
@@ -125,4 +125,4 @@ private:
     bool onRow_ = false;
 };
 
-}  // namespace update
+}  // namespace firebird

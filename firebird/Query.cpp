@@ -3,7 +3,7 @@
 #include "firebird/FirebirdCall.h"
 #include "firebird/StatementTransaction.h"
 
-namespace update {
+namespace firebird {
 namespace {
 
 constexpr unsigned kDialect = 3;
@@ -135,5 +135,5 @@ double Query::columnAsDouble(unsigned index) const { return fieldDouble(currentF
 
 bool Query::columnIsNull(unsigned index) const { return currentField(index).null; }
 
-}  // namespace update
+}  // namespace firebird
 

@@ -10,7 +10,7 @@
 #include "firebird/ResultColumns.h"
 #include "firebird/SessionResource.h"
 
-namespace update {
+namespace firebird {
 
 // A query object bound to a session, used in two ways: opening a select
 // (the whole result is fetched at once and kept in memory, then walked with
@@ -80,4 +80,4 @@ private:
     bool open_ = false;
 };
 
-}  // namespace update
+}  // namespace firebird

@@ -5,7 +5,7 @@
 
 #include "firebird/FirebirdCall.h"
 
-namespace update {
+namespace firebird {
 namespace {
 
 // Long enough for the engine's text form of dates, times and booleans.
@@ -130,4 +130,4 @@ FieldValue ResultColumns::read(const unsigned char* message, unsigned index) con
     return value;
 }
 
-}  // namespace update
+}  // namespace firebird

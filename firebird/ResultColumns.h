@@ -12,7 +12,7 @@ class IStatement;
 class ThrowStatusWrapper;
 }  // namespace Firebird
 
-namespace update {
+namespace firebird {
 
 // The columns of a select as this layer fetches them: the engine's
 // description, with every type that has no FieldKind delivered as text.
@@ -56,4 +56,4 @@ private:
     unsigned messageLength_ = 0;
 };
 
-}  // namespace update
+}  // namespace firebird

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace update::detail {
+namespace firebird::detail {
 
 // Something that holds engine objects of a session (a query or a prepared
 // statement). The session tells it when those objects must go, so that a
@@ -18,4 +18,4 @@ protected:
     ~SessionResource() = default;
 };
 
-}  // namespace update::detail
+}  // namespace firebird::detail

@@ -6,7 +6,7 @@ namespace Firebird {
 class ITransaction;
 }
 
-namespace update {
+namespace firebird {
 
 // The transaction one statement runs in: the session's explicit transaction
 // when one is open, otherwise a transaction of the statement's own that
@@ -31,4 +31,4 @@ private:
     bool owned_ = false;
 };
 
-}  // namespace update
+}  // namespace firebird

@@ -1,6 +1,6 @@
 #include "journal/Csv.h"
 
-namespace update {
+namespace journal {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::optional<std::vector<std::string>> CsvReader::next()
     return fields;
 }
 
-}  // namespace update
+}  // namespace journal

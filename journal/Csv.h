@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace update {
+namespace journal {
 
 std::string csvField(std::string_view value);
 // The fields joined by commas, ended by CR LF.
@@ -32,4 +32,4 @@ private:
     std::size_t at_ = 0;
 };
 
-}  // namespace update
+}  // namespace journal

@@ -9,20 +9,20 @@
 #include "update/PriceTables.h"
 #include "update/StoredPrice.h"
 
-namespace update {
+namespace journal {
 
 class CurrentPrice {
 public:
-    CurrentPrice(DatabaseSession& session, const PriceTable& table);
+    CurrentPrice(firebird::DatabaseSession& session, const update::PriceTable& table);
 
     // A zero of the column's type.
-    const StoredPrice& column() const { return column_; }
+    const update::StoredPrice& column() const { return column_; }
     // Nothing when no row has that key.
-    std::optional<StoredPrice> of(const std::string& menuCode, const std::string& code);
+    std::optional<update::StoredPrice> of(const std::string& menuCode, const std::string& code);
 
 private:
-    PreparedStatement reader_;
-    StoredPrice column_;
+    firebird::PreparedStatement reader_;
+    update::StoredPrice column_;
 };
 
-}  // namespace update
+}  // namespace journal

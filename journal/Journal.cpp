@@ -9,7 +9,7 @@
 
 #include "journal/Csv.h"
 
-namespace update {
+namespace journal {
 namespace {
 
 const std::vector<std::string> kHeader = {"table", "menu_code", "code", "price_before", "price_after"};
@@ -82,8 +82,8 @@ void applyRecord(JournalInfo& info, const std::vector<std::string>& f)
     else if (key == "#started") info.started = value;
     else if (key == "#reverts") info.reverts = value;
     else if (key == "#rows" && f.size() > 2) {
-        for (std::size_t t = 0; t < std::size(priceTables); ++t)
-            if (value == priceTables[t].name) info.rows[t] = toInt64(f[2]);
+        for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+            if (value == update::priceTables[t].name) info.rows[t] = toInt64(f[2]);
     } else if (key == "#state") {
         const std::string when = f.size() > 2 ? f[2] : std::string();
         const std::string note = f.size() > 3 ? f[3] : std::string();
@@ -260,10 +260,10 @@ void JournalWriter::syncToDisk()
     if (::fsync(fd_) != 0) fail("write");
 }
 
-void JournalWriter::priceChanged(const PriceChange& change)
+void JournalWriter::priceChanged(const update::PriceChange& change)
 {
-    for (std::size_t t = 0; t < std::size(priceTables); ++t)
-        if (change.table == &priceTables[t]) ++info_.rows[t];
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+        if (change.table == &update::priceTables[t]) ++info_.rows[t];
     appendCsvRecord(buffer_, {change.table->name, change.menuCode, change.code, change.before.text(), change.after.text()});
     if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
@@ -281,12 +281,12 @@ void JournalWriter::writeTrailer()
     write(csvRecord({"#old_rate", std::to_string(info_.oldRate)}));
     write(csvRecord({"#new_rate", std::to_string(info_.newRate)}));
     write(csvRecord({"#started", info_.started}));
-    for (std::size_t t = 0; t < std::size(priceTables); ++t)
-        write(csvRecord({"#rows", priceTables[t].name, std::to_string(info_.rows[t])}));
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+        write(csvRecord({"#rows", update::priceTables[t].name, std::to_string(info_.rows[t])}));
     sealed_ = true;
 }
 
-void JournalWriter::beforeCommit(const PassReport&)
+void JournalWriter::beforeCommit(const update::PassReport&)
 {
     writeTrailer();
     info_.state = JournalState::Pending;
@@ -323,4 +323,4 @@ void JournalWriter::rolledBack(const std::string& why) noexcept
     }
 }
 
-}  // namespace update
+}  // namespace journal

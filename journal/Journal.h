@@ -42,7 +42,7 @@
 #include "update/PriceTables.h"
 #include "update/UpdatePass.h"
 
-namespace update {
+namespace journal {
 
 // The journal could not be written or read; the message says which file and why.
 class JournalError : public std::runtime_error {
@@ -74,7 +74,7 @@ struct JournalInfo {
     std::int32_t oldRate = 0;
     std::int32_t newRate = 0;
     std::string started;     // local time, ISO 8601 with its offset
-    std::array<std::int64_t, std::size(priceTables)> rows{};  // changed, per table
+    std::array<std::int64_t, std::size(update::priceTables)> rows{};  // changed, per table
     JournalState state = JournalState::Incomplete;
     std::string stateTime;   // when the latest state was recorded
     std::string stateNote;   // rolled back: why; reverted: the revert's file name
@@ -113,7 +113,7 @@ bool appendJournalState(const std::filesystem::path& file, JournalState state, c
 // changes: when the folder or the file cannot be written, the constructor
 // throws JournalError and the pass must not run. The file stays locked
 // against other writers while this object lives.
-class JournalWriter : public PassRecorder {
+class JournalWriter : public update::PassRecorder {
 public:
     // `info` gives the pass (kind, database, user, tax code, rates); the file
     // name and the start time are set here.
@@ -125,9 +125,9 @@ public:
     const std::filesystem::path& file() const { return info_.file; }
     const JournalInfo& info() const { return info_; }
 
-    void priceChanged(const PriceChange& change) override;
+    void priceChanged(const update::PriceChange& change) override;
     // The rows, the pass and "pending", on disk before the commit.
-    void beforeCommit(const PassReport& report) override;
+    void beforeCommit(const update::PassReport& report) override;
     // "committed"; a failure here leaves "pending", which the database resolves later.
     void committed() noexcept override;
     // The pass failed or was stopped: nothing was changed, and why.
@@ -151,4 +151,4 @@ std::string journalTimeNow();
 // "2026-12-14T21:03:11+01:00" -> "14.12.2026 21:03" in this machine's local time.
 std::string displayTime(const std::string& journalTime);
 
-}  // namespace update
+}  // namespace journal

@@ -6,7 +6,7 @@
 
 #include "journal/CurrentPrice.h"
 
-namespace update {
+namespace journal {
 namespace {
 
 // How long a chain of reverts of reverts is followed.
@@ -77,25 +77,25 @@ const JournalInfo* revertOf(const JournalInfo& journal, const std::vector<Journa
     return revertInEffect(journal, all, 0);
 }
 
-JournalState stateInDatabase(const Journal& journal, DatabaseSession& connected)
+JournalState stateInDatabase(const Journal& journal, firebird::DatabaseSession& connected)
 {
     // Nothing was changed either way when no price was.
     if (journal.rows.empty()) return JournalState::Committed;
     std::map<std::string, std::unique_ptr<CurrentPrice>> readers;
     for (const JournalRow& row : journal.rows) {
-        const PriceTable* table = priceTableNamed(row.table);
+        const update::PriceTable* table = update::priceTableNamed(row.table);
         if (!table) continue;
         auto& reader = readers[row.table];
         if (!reader) reader = std::make_unique<CurrentPrice>(connected, *table);
-        const std::optional<StoredPrice> now = reader->of(row.menuCode, row.code);
+        const std::optional<update::StoredPrice> now = reader->of(row.menuCode, row.code);
         if (!now) continue;
-        if (now == StoredPrice::parse(row.after, reader->column())) return JournalState::Committed;
-        if (now == StoredPrice::parse(row.before, reader->column())) return JournalState::RolledBack;
+        if (now == update::StoredPrice::parse(row.after, reader->column())) return JournalState::Committed;
+        if (now == update::StoredPrice::parse(row.before, reader->column())) return JournalState::RolledBack;
     }
     return JournalState::Pending;
 }
 
-void resolvePending(JournalListing& listing, const std::string& databaseId, DatabaseSession& connected)
+void resolvePending(JournalListing& listing, const std::string& databaseId, firebird::DatabaseSession& connected)
 {
     for (JournalInfo& info : listing.journals) {
         if (info.state != JournalState::Pending || info.databaseId != databaseId) continue;
@@ -117,7 +117,7 @@ bool sameChange(const JournalInfo& a, const JournalInfo& b)
            a.oldRate == b.oldRate && a.newRate == b.newRate;
 }
 
-std::optional<JournalInfo> findAppliedChange(const std::filesystem::path& folder, DatabaseSession& connected,
+std::optional<JournalInfo> findAppliedChange(const std::filesystem::path& folder, firebird::DatabaseSession& connected,
                                              const JournalInfo& change)
 {
     JournalListing listing = listJournals(folder);
@@ -129,4 +129,4 @@ std::optional<JournalInfo> findAppliedChange(const std::filesystem::path& folder
     return std::nullopt;
 }
 
-}  // namespace update
+}  // namespace journal

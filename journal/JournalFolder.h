@@ -10,7 +10,7 @@
 #include "firebird/DatabaseSession.h"
 #include "journal/Journal.h"
 
-namespace update {
+namespace journal {
 
 struct JournalListing {
     std::vector<JournalInfo> journals;  // newest first
@@ -31,11 +31,11 @@ const JournalInfo* revertOf(const JournalInfo& journal, const std::vector<Journa
 // Whether a pending journal was committed, from what the database stores now:
 // Committed when a row holds its new price, RolledBack when it holds the old
 // one, Pending when no row tells (every one changed since, or gone).
-JournalState stateInDatabase(const Journal& journal, DatabaseSession& connected);
+JournalState stateInDatabase(const Journal& journal, firebird::DatabaseSession& connected);
 
 // Decides every pending journal of the connected database that no pass is
 // still writing, and records the answer in the journal.
-void resolvePending(JournalListing& listing, const std::string& databaseId, DatabaseSession& connected);
+void resolvePending(JournalListing& listing, const std::string& databaseId, firebird::DatabaseSession& connected);
 
 // The same database, tax code, "XJ series" and rates.
 bool sameChange(const JournalInfo& a, const JournalInfo& b);
@@ -43,7 +43,7 @@ bool sameChange(const JournalInfo& a, const JournalInfo& b);
 // Before a pass: resolves the connected database's pending journals, then
 // gives the latest pass in effect that made the same change as `change` and
 // changed at least one price.
-std::optional<JournalInfo> findAppliedChange(const std::filesystem::path& folder, DatabaseSession& connected,
+std::optional<JournalInfo> findAppliedChange(const std::filesystem::path& folder, firebird::DatabaseSession& connected,
                                              const JournalInfo& change);
 
-}  // namespace update
+}  // namespace journal

@@ -1,16 +1,17 @@
 #include "journal/JournaledPass.h"
 
-namespace update {
+namespace journal {
 
-PassReport runJournaledPass(DatabaseSession& session, Query& qryTemp, const PassSettings& settings,
-                            PassObserver& observer, const std::filesystem::path& journalFolder,
-                            const JournalInfo& header, std::filesystem::path* journalFile)
+update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+                                    const update::PassSettings& settings, update::PassObserver& observer,
+                                    const std::filesystem::path& journalFolder, const JournalInfo& header,
+                                    std::filesystem::path* journalFile)
 {
     JournalWriter journal(journalFolder, header);
     if (journalFile) *journalFile = journal.file();
     try {
-        const PassReport report = runUpdatePass(session, qryTemp, settings, observer, journal);
-        if (report.outcome == PassOutcome::Stopped) journal.rolledBack("stopped before the end");
+        const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, observer, journal);
+        if (report.outcome == update::PassOutcome::Stopped) journal.rolledBack("stopped before the end");
         return report;
     } catch (const std::exception& failure) {
         journal.rolledBack(failure.what());
@@ -21,4 +22,4 @@ PassReport runJournaledPass(DatabaseSession& session, Query& qryTemp, const Pass
     }
 }
 
-}  // namespace update
+}  // namespace journal

@@ -7,13 +7,14 @@
 #include "journal/Journal.h"
 #include "update/UpdatePass.h"
 
-namespace update {
+namespace journal {
 
 // `header` names the database, its identity, the user, the tax code and the
 // rates. The journal records the outcome: committed, or rolled back with the
 // reason (a stop, a failure); whatever is thrown is thrown on.
-PassReport runJournaledPass(DatabaseSession& session, Query& qryTemp, const PassSettings& settings,
-                            PassObserver& observer, const std::filesystem::path& journalFolder,
-                            const JournalInfo& header, std::filesystem::path* journalFile = nullptr);
+update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+                                    const update::PassSettings& settings, update::PassObserver& observer,
+                                    const std::filesystem::path& journalFolder, const JournalInfo& header,
+                                    std::filesystem::path* journalFile = nullptr);
 
-}  // namespace update
+}  // namespace journal

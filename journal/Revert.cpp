@@ -9,25 +9,25 @@
 #include "update/StoredPrice.h"
 #include "update/UpdatePass.h"
 
-namespace update {
+namespace journal {
 namespace {
 
-StoredPrice exactPrice(const std::string& text, const StoredPrice& column, const JournalRow& row)
+update::StoredPrice exactPrice(const std::string& text, const update::StoredPrice& column, const JournalRow& row)
 {
-    if (auto price = StoredPrice::parse(text, column)) return *price;
+    if (auto price = update::StoredPrice::parse(text, column)) return *price;
     throw RevertRefused("The journal's price " + text + " for " + row.table + " " + row.menuCode + " / " + row.code +
                         " is no exact value of the price column now; nothing was changed.");
 }
 
 }  // namespace
 
-Journal checkRevertable(const std::filesystem::path& journalFile, DatabaseSession& connected)
+Journal checkRevertable(const std::filesystem::path& journalFile, firebird::DatabaseSession& connected)
 {
     Journal journal = readJournal(journalFile);
     const JournalInfo& info = journal.info;
     const std::string name = journalFile.filename().string();
 
-    const std::string connectedId = databaseIdentity(connected, info.database);
+    const std::string connectedId = firebird::databaseIdentity(connected, info.database);
     if (connectedId != info.databaseId)
         throw RevertRefused(name + " belongs to the database " + info.databaseId + ", not to " + connectedId +
                             "; nothing was changed.");
@@ -57,7 +57,7 @@ Journal checkRevertable(const std::filesystem::path& journalFile, DatabaseSessio
     return journal;
 }
 
-RevertResult revertJournal(const Journal& journal, DatabaseSession& connected, int lockWaitSeconds)
+RevertResult revertJournal(const Journal& journal, firebird::DatabaseSession& connected, int lockWaitSeconds)
 {
     JournalInfo header = journal.info;
     header.kind = JournalKind::Revert;
@@ -70,32 +70,32 @@ RevertResult revertJournal(const Journal& journal, DatabaseSession& connected, i
     JournalWriter revertJournal(journal.info.file.parent_path(), header);
     result.journal = revertJournal.file();
     try {
-        connected.startTransaction(passTransaction());
-        PassReport report;
-        for (std::size_t t = 0; t < std::size(priceTables); ++t) {
-            const PriceTable& table = priceTables[t];
+        connected.startTransaction(update::passTransaction());
+        update::PassReport report;
+        for (std::size_t t = 0; t < std::size(update::priceTables); ++t) {
+            const update::PriceTable& table = update::priceTables[t];
             std::optional<CurrentPrice> current;
-            std::optional<PriceWriter> writer;
+            std::optional<update::PriceWriter> writer;
             for (const JournalRow& row : journal.rows) {
                 if (row.table != table.name) continue;
                 if (!current) {
                     current.emplace(connected, table);
                     writer.emplace(connected, table, lockWaitSeconds,
-                                   PriceWriter::Handlers{
-                                       [&](const PriceWrite& write, const StoredPrice& after) {
+                                   update::PriceWriter::Handlers{
+                                       [&](const update::PriceWrite& write, const update::StoredPrice& after) {
                                            ++result.restored;
                                            ++report.tables[t].changed;
                                            revertJournal.priceChanged({&table, write.menuCode, write.code, write.guard, after});
                                        },
-                                       [&](const PriceWrite& write) -> std::optional<PriceWrite> {
+                                       [&](const update::PriceWrite& write) -> std::optional<update::PriceWrite> {
                                            const auto now = current->of(write.menuCode, write.code);
                                            JournalRow left{table.name, write.menuCode, write.code,
                                                            write.exact.text(), write.guard.text()};
                                            result.leftAlone.push_back({left, now ? now->text() : std::string()});
                                            return std::nullopt;
                                        }},
-                                   connected.throughServer() ? PriceWriter::kBatchRowsThroughServer
-                                                             : PriceWriter::kBatchRowsInProcess);
+                                   connected.throughServer() ? update::PriceWriter::kBatchRowsThroughServer
+                                                             : update::PriceWriter::kBatchRowsInProcess);
                 }
                 writer->add({row.menuCode, row.code, exactPrice(row.after, current->column(), row), {},
                              exactPrice(row.before, current->column(), row)});
@@ -121,4 +121,4 @@ RevertResult revertJournal(const Journal& journal, DatabaseSession& connected, i
     return result;
 }
 
-}  // namespace update
+}  // namespace journal

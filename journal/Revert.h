@@ -13,7 +13,7 @@
 #include "firebird/DatabaseSession.h"
 #include "journal/Journal.h"
 
-namespace update {
+namespace journal {
 
 // The journal cannot be reverted (rolled back, reverted before, another
 // database); nothing was changed. The message says why.
@@ -36,11 +36,11 @@ struct RevertResult {
 // Checks, before anything is written, that the journal can be reverted on the
 // connected database; throws RevertRefused when it cannot. A pending journal
 // is first decided by the database.
-Journal checkRevertable(const std::filesystem::path& journalFile, DatabaseSession& connected);
+Journal checkRevertable(const std::filesystem::path& journalFile, firebird::DatabaseSession& connected);
 
 // Reverts it. The revert's journal goes into the same folder. A failure
 // (a row held past lockWaitSeconds, a rejected statement, a journal that
 // cannot be written) changes nothing and is thrown on.
-RevertResult revertJournal(const Journal& journal, DatabaseSession& connected, int lockWaitSeconds = 10);
+RevertResult revertJournal(const Journal& journal, firebird::DatabaseSession& connected, int lockWaitSeconds = 10);
 
-}  // namespace update
+}  // namespace journal

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace app {
+namespace settings {
 
 inline constexpr const char* databaseFileName = "VURADEZ.GDB";
 
@@ -16,4 +16,4 @@ inline std::string databaseFileIn(const std::string& folder)
     return folder + char(std::filesystem::path::preferred_separator) + databaseFileName;
 }
 
-} // namespace app
+} // namespace settings

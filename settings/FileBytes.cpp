@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace app {
+namespace settings {
 namespace {
 
 // Linux gives up after 40 links in a row; so do we.
@@ -192,4 +192,4 @@ bool replaceFileBytes(const std::filesystem::path& file, const FileContent& befo
     return overwriteInPlace(fd.get(), before.bytes, after);
 }
 
-} // namespace app
+} // namespace settings

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace app {
+namespace settings {
 
 struct FileContent {
     enum class State {
@@ -38,4 +38,4 @@ std::filesystem::path finalLinkTarget(const std::filesystem::path& file);
 // the previous bytes put back should a write still fail.
 bool replaceFileBytes(const std::filesystem::path& file, const FileContent& before, const std::string& after);
 
-} // namespace app
+} // namespace settings

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace settings {
 namespace {
 
 constexpr const char* lineEnd = "\r\n";
@@ -225,4 +225,4 @@ void IniFile::writeBool(const std::string& section, const std::string& key, bool
     writeString(section, key, value ? "1" : "0");
 }
 
-} // namespace app
+} // namespace settings

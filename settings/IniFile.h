@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace app {
+namespace settings {
 
 // Raised when a key cannot be written; the message is the one the operator sees.
 class IniWriteError : public std::runtime_error {
@@ -55,4 +55,4 @@ private:
     std::filesystem::path path_;
 };
 
-} // namespace app
+} // namespace settings

@@ -1,6 +1,6 @@
 #include "settings/Settings.h"
 
-namespace app {
+namespace settings {
 
 Entries Settings::read() const
 {
@@ -29,4 +29,4 @@ DatabaseLogin Settings::readLogin() const
             ini_.readString(settingsSection, "DB_PASSWORD", "")};
 }
 
-} // namespace app
+} // namespace settings

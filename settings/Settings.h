@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-namespace app {
+namespace settings {
 
 inline constexpr const char* settingsFileName = "Update.ini";
 inline constexpr const char* settingsSection = "VORN";
@@ -43,4 +43,4 @@ private:
     IniFile ini_;
 };
 
-} // namespace app
+} // namespace settings

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace app {
+namespace settings {
 
 bool IsStrANumber(std::string_view text)
 {
@@ -64,4 +64,4 @@ bool validateEntries(const RateEntries& e, const Report& report)
     return folder && rates;
 }
 
-} // namespace app
+} // namespace settings

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace settings {
 
 // True when every character is a digit 0-9; the empty text passes, so an empty
 // rate draws only its "Please input" message.   "06" -> true, "-5" -> false
@@ -29,4 +29,4 @@ bool validateEntries(const RateEntries& entries, const Report& report);
 bool validateFolder(const std::string& dbPath, const Report& report);
 bool validateRates(const std::string& oldRate, const std::string& newRate, const Report& report);
 
-} // namespace app
+} // namespace settings

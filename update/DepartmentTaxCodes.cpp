@@ -80,7 +80,7 @@ void DepartmentTaxCodes::prefetch(const std::vector<Key>& keys)
                     code = characterAt(batch_->columnAsString(static_cast<unsigned>(i + 1)), position_);
                 known_.emplace(*wanted[start + i], code);
             }
-        } catch (const DatabaseError&) {
+        } catch (const firebird::DatabaseError&) {
             // Each department is then looked up on its own, and any real
             // failure shows there.
             batchUsable_ = false;

@@ -19,7 +19,7 @@ std::string characterAt(const std::string& text, std::size_t position);
 
 class DepartmentTaxCodes {
 public:
-    DepartmentTaxCodes(DatabaseSession& session, std::size_t taxCodePosition)
+    DepartmentTaxCodes(firebird::DatabaseSession& session, std::size_t taxCodePosition)
         : session_(session), position_(taxCodePosition)
     {
     }
@@ -35,10 +35,10 @@ public:
     void prefetch(const std::vector<Key>& keys);
 
 private:
-    DatabaseSession& session_;
+    firebird::DatabaseSession& session_;
     std::size_t position_;
-    std::optional<PreparedStatement> lookup_;
-    std::optional<PreparedStatement> batch_;
+    std::optional<firebird::PreparedStatement> lookup_;
+    std::optional<firebird::PreparedStatement> batch_;
     bool batchUsable_ = true;
     std::map<Key, std::optional<std::string>> known_;
 };

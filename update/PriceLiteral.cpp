@@ -27,7 +27,7 @@ std::optional<ExactNumeric> exactNumericOf(const std::string& text)
     return ExactNumeric{negative ? -digits : digits, -fractionDigits};
 }
 
-void bindPriceLiteral(PreparedStatement& statement, unsigned index, const std::string& priceText)
+void bindPriceLiteral(firebird::PreparedStatement& statement, unsigned index, const std::string& priceText)
 {
     if (auto exact = exactNumericOf(priceText))
         statement.setScaledInt64(index, exact->digits, exact->scale);

@@ -25,6 +25,6 @@ struct ExactNumeric {
 // (an exponent, a text that is no number, more digits than 18).
 std::optional<ExactNumeric> exactNumericOf(const std::string& text);
 
-void bindPriceLiteral(PreparedStatement& statement, unsigned index, const std::string& priceText);
+void bindPriceLiteral(firebird::PreparedStatement& statement, unsigned index, const std::string& priceText);
 
 } // namespace update

@@ -33,8 +33,8 @@ std::string batchStatement(const PriceTable& table, std::size_t rows)
     return "EXECUTE BLOCK (" + inputs + ") RETURNS (" + outputs + ") AS BEGIN" + body + " SUSPEND; END";
 }
 
-PriceWriter::PriceWriter(DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers,
-                         std::size_t batchRows)
+PriceWriter::PriceWriter(firebird::DatabaseSession& session, const PriceTable& table, int lockWaitSeconds,
+                         Handlers handlers, std::size_t batchRows)
     : session_(session), table_(table), lockWait_(std::max(lockWaitSeconds, 1)), handlers_(std::move(handlers)),
       batchRows_(batchRows)
 {
@@ -54,7 +54,7 @@ void PriceWriter::flush()
     if (!queue_.empty()) writeBatch();
 }
 
-void PriceWriter::bindNewPrice(PreparedStatement& statement, unsigned index, const PriceWrite& write)
+void PriceWriter::bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write)
 {
     if (write.exact.isNull())
         bindPriceLiteral(statement, index, write.literal);
@@ -82,8 +82,8 @@ bool PriceWriter::prepareBatch()
 {
     while (!batch_ && batchRows_ >= 2) {
         try {
-            batch_ = std::make_unique<PreparedStatement>(session_, batchStatement(table_, batchRows_));
-        } catch (const DatabaseError&) {
+            batch_ = std::make_unique<firebird::PreparedStatement>(session_, batchStatement(table_, batchRows_));
+        } catch (const firebird::DatabaseError&) {
             // Too large a block for this engine or link (a server may refuse
             // what the embedded engine takes): try half as many rows; an
             // engine that takes no block at all gets the per-row statement.
@@ -97,7 +97,7 @@ bool PriceWriter::prepareBatch()
 bool PriceWriter::tryBatch(std::vector<PriceWrite>& rows, std::size_t start, std::size_t count,
                            Clock::time_point& started)
 {
-    PreparedStatement& batch = *batch_;
+    firebird::PreparedStatement& batch = *batch_;
     for (std::size_t i = 0; i < batchRows_; ++i) {
         const auto at = static_cast<unsigned>(i * kBatchParameters);
         if (i < count) {
@@ -121,7 +121,7 @@ bool PriceWriter::tryBatch(std::vector<PriceWrite>& rows, std::size_t start, std
         started = Clock::now();
         ++executions_;
         batch.execute();
-    } catch (const DatabaseError& failure) {
+    } catch (const firebird::DatabaseError& failure) {
         // The block changed nothing. A lock is waited for row by row; any other
         // failure is found again, with the failing row's own message, by the
         // per-row statement, which then does the rest of the work.
@@ -153,7 +153,7 @@ void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
                 handlers_.applied(write, *after);
                 return;
             }
-        } catch (const DatabaseError& failure) {
+        } catch (const firebird::DatabaseError& failure) {
             if (!failure.isLockConflict() || Clock::now() - waitingSince >= lockWait_)
                 throw UpdateStatementError(failure.what());
             // The holder let go (or another took the row at once): try again,
@@ -175,7 +175,7 @@ void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
 // The stored value when the guard held; nullopt when it missed.
 std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
 {
-    PreparedStatement& statement = rowStatement();
+    firebird::PreparedStatement& statement = rowStatement();
     bindNewPrice(statement, 0, write);
     statement.setString(1, write.menuCode);
     statement.setString(2, write.code);
@@ -188,10 +188,10 @@ std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
     return StoredPrice::of(statement.columnValue(0));
 }
 
-PreparedStatement& PriceWriter::rowStatement()
+firebird::PreparedStatement& PriceWriter::rowStatement()
 {
     if (!row_)
-        row_ = std::make_unique<PreparedStatement>(
+        row_ = std::make_unique<firebird::PreparedStatement>(
             session_, std::string("UPDATE ") + table_.name +
                           " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ? RETURNING M_Price");
     return *row_;

@@ -73,7 +73,7 @@ public:
     // wait for a row by lockWaitSeconds.
     // batchRows: see above; a block the engine will not prepare is halved
     // until it does, and with no block at all every row has its own statement.
-    PriceWriter(DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers,
+    PriceWriter(firebird::DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers,
                 std::size_t batchRows = kBatchRowsInProcess);
     ~PriceWriter();
     PriceWriter(const PriceWriter&) = delete;
@@ -97,16 +97,16 @@ private:
     bool tryBatch(std::vector<PriceWrite>& rows, std::size_t start, std::size_t count, Clock::time_point& started);
     void writeRow(PriceWrite write, Clock::time_point waitingSince);
     std::optional<StoredPrice> executeRow(const PriceWrite& write);
-    PreparedStatement& rowStatement();
-    void bindNewPrice(PreparedStatement& statement, unsigned index, const PriceWrite& write);
+    firebird::PreparedStatement& rowStatement();
+    void bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write);
 
-    DatabaseSession& session_;
+    firebird::DatabaseSession& session_;
     const PriceTable& table_;
     std::chrono::seconds lockWait_;
     Handlers handlers_;
     std::vector<PriceWrite> queue_;
-    std::unique_ptr<PreparedStatement> batch_;
-    std::unique_ptr<PreparedStatement> row_;
+    std::unique_ptr<firebird::PreparedStatement> batch_;
+    std::unique_ptr<firebird::PreparedStatement> row_;
     std::size_t batchRows_;
     std::size_t executions_ = 0;
 };

@@ -13,7 +13,7 @@ std::string normalisedDepartment(const std::string& text) { return pricing::intT
 
 }  // namespace
 
-RowPricing::RowPricing(DatabaseSession& session, const PassSettings& settings)
+RowPricing::RowPricing(firebird::DatabaseSession& session, const PassSettings& settings)
     : settings_(settings),
       oldRate_(pricing::textToInt(pricing::trim(settings.oldRateText))),
       newRate_(pricing::textToInt(pricing::trim(settings.newRateText))),

@@ -28,7 +28,7 @@ class RowPricing {
 public:
     // Converts the two rate texts (trimmed) to integers: a text that is no
     // 32-bit integer throws the conversion failure before any row is read.
-    RowPricing(DatabaseSession& session, const PassSettings& settings);
+    RowPricing(firebird::DatabaseSession& session, const PassSettings& settings);
 
     // Departments and PLUs: character 8 (13 for the XJ series) of M_PROGRAM.
     // Scanned PLUs: character 2, "0" standing for their department's code;

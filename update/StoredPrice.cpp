@@ -80,29 +80,29 @@ StoredPrice StoredPrice::ofScaled(std::int64_t digits, int scale)
     return price;
 }
 
-StoredPrice StoredPrice::of(const FieldValue& value)
+StoredPrice StoredPrice::of(const firebird::FieldValue& value)
 {
     if (value.null) return {};
     switch (value.kind) {
-    case FieldKind::Double: return ofDouble(loadValue<double>(value));
-    case FieldKind::Float: return ofFloat(loadValue<float>(value));
-    case FieldKind::Int16:
-    case FieldKind::Int32:
-    case FieldKind::Int64: return ofScaled(fieldInteger(value), value.scale);
-    case FieldKind::Text: break;
+    case firebird::FieldKind::Double: return ofDouble(firebird::loadValue<double>(value));
+    case firebird::FieldKind::Float: return ofFloat(firebird::loadValue<float>(value));
+    case firebird::FieldKind::Int16:
+    case firebird::FieldKind::Int32:
+    case firebird::FieldKind::Int64: return ofScaled(firebird::fieldInteger(value), value.scale);
+    case firebird::FieldKind::Text: break;
     }
-    throw DatabaseError("The price column does not hold numbers");
+    throw firebird::DatabaseError("The price column does not hold numbers");
 }
 
-StoredPrice StoredPrice::zeroOf(FieldKind kind, int scale)
+StoredPrice StoredPrice::zeroOf(firebird::FieldKind kind, int scale)
 {
     switch (kind) {
-    case FieldKind::Double: return ofDouble(0.0);
-    case FieldKind::Float: return ofFloat(0.0f);
-    case FieldKind::Text: break;
+    case firebird::FieldKind::Double: return ofDouble(0.0);
+    case firebird::FieldKind::Float: return ofFloat(0.0f);
+    case firebird::FieldKind::Text: break;
     default: return ofScaled(0, scale);
     }
-    throw DatabaseError("The price column does not hold numbers");
+    throw firebird::DatabaseError("The price column does not hold numbers");
 }
 
 std::optional<StoredPrice> StoredPrice::parse(const std::string& text, const StoredPrice& column)
@@ -127,7 +127,7 @@ double StoredPrice::toDouble() const
     switch (kind_) {
     case Kind::Double: return std::bit_cast<double>(digits_);
     case Kind::Float: return std::bit_cast<float>(static_cast<std::int32_t>(digits_));
-    case Kind::Scaled: return scaledToDouble(digits_, scale_);
+    case Kind::Scaled: return firebird::scaledToDouble(digits_, scale_);
     case Kind::Null: break;
     }
     return 0.0;
@@ -138,13 +138,13 @@ std::string StoredPrice::text() const
     switch (kind_) {
     case Kind::Double: return shortestText(std::bit_cast<double>(digits_));
     case Kind::Float: return shortestText(std::bit_cast<float>(static_cast<std::int32_t>(digits_)));
-    case Kind::Scaled: return scaledText(digits_, scale_);
+    case Kind::Scaled: return firebird::scaledText(digits_, scale_);
     case Kind::Null: break;
     }
     return {};
 }
 
-void StoredPrice::bind(PreparedStatement& statement, unsigned index) const
+void StoredPrice::bind(firebird::PreparedStatement& statement, unsigned index) const
 {
     switch (kind_) {
     case Kind::Double: statement.setDouble(index, std::bit_cast<double>(digits_)); break;

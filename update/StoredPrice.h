@@ -15,9 +15,11 @@
 
 #include "firebird/FieldValue.h"
 
-namespace update {
-
+namespace firebird {
 class PreparedStatement;
+}
+
+namespace update {
 
 class StoredPrice {
 public:
@@ -28,9 +30,9 @@ public:
     static StoredPrice ofFloat(float value);
     static StoredPrice ofScaled(std::int64_t digits, int scale);
     // A fetched value; text columns are not prices and throw DatabaseError.
-    static StoredPrice of(const FieldValue& value);
+    static StoredPrice of(const firebird::FieldValue& value);
     // A zero of a column's type, to read texts against (see parse()).
-    static StoredPrice zeroOf(FieldKind kind, int scale);
+    static StoredPrice zeroOf(firebird::FieldKind kind, int scale);
     // The text as a value of the same kind and scale as `column`; nullopt when
     // it is no exact value of that kind (not a number, too many decimals).
     static std::optional<StoredPrice> parse(const std::string& text, const StoredPrice& column);
@@ -48,7 +50,7 @@ public:
 
     // Binds the value in its own type, so the engine compares and stores it
     // without any conversion.
-    void bind(PreparedStatement& statement, unsigned index) const;
+    void bind(firebird::PreparedStatement& statement, unsigned index) const;
 
     // Same kind, same scale, same bits (a double 0.0 and -0.0 differ).
     friend bool operator==(const StoredPrice&, const StoredPrice&) = default;

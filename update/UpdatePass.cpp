@@ -15,8 +15,8 @@ public:
 
 class Pass {
 public:
-    Pass(DatabaseSession& session, Query& rows, const PassSettings& settings, PassObserver& observer,
-         PassRecorder& recorder)
+    Pass(firebird::DatabaseSession& session, firebird::Query& rows, const PassSettings& settings,
+         PassObserver& observer, PassRecorder& recorder)
         : session_(session), rows_(rows), settings_(settings), observer_(observer), recorder_(recorder),
           pricing_(session, settings),
           batchRows_(session.throughServer() ? PriceWriter::kBatchRowsThroughServer : PriceWriter::kBatchRowsInProcess)
@@ -44,7 +44,7 @@ private:
         const unsigned priceField = rows_.indexOf("M_Price");
         const unsigned departmentField = table.scanned ? rows_.indexOf("M_DEPARTMENT") : 0;
 
-        std::optional<PreparedStatement> reread;
+        std::optional<firebird::PreparedStatement> reread;
         PriceWriter writer(session_, table, settings_.lockTimeoutSeconds,
                            {[&](const PriceWrite& write, const StoredPrice& after) {
                                 if (after == write.guard) return;
@@ -85,7 +85,7 @@ private:
     // Another connection changed the row's price (or removed the row) since it
     // was read: read it again and price it from what is stored now.
     std::optional<PriceWrite> repriced(const PriceTable& table, const PriceWrite& missed,
-                                       std::optional<PreparedStatement>& reread)
+                                       std::optional<firebird::PreparedStatement>& reread)
     {
         if (!reread) reread.emplace(session_, rereadStatement(table));
         reread->setString(0, missed.menuCode);
@@ -104,8 +104,8 @@ private:
         return again;
     }
 
-    DatabaseSession& session_;
-    Query& rows_;
+    firebird::DatabaseSession& session_;
+    firebird::Query& rows_;
     const PassSettings& settings_;
     PassObserver& observer_;
     PassRecorder& recorder_;
@@ -115,9 +115,9 @@ private:
 
 } // namespace
 
-TransactionOptions passTransaction() { return TransactionOptions{false, 1}; }
+firebird::TransactionOptions passTransaction() { return firebird::TransactionOptions{false, 1}; }
 
-PassReport runUpdatePass(DatabaseSession& session, Query& qryTemp, const PassSettings& settings,
+PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder)
 {
     session.startTransaction(passTransaction());
@@ -148,7 +148,7 @@ PassReport runUpdatePass(DatabaseSession& session, Query& qryTemp, const PassSet
     return report;
 }
 
-PassOutcome runUpdatePass(DatabaseSession& session, Query& qryTemp, const PassSettings& settings,
+PassOutcome runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
                           PassObserver& observer)
 {
     NoRecorder none;

@@ -83,10 +83,10 @@ public:
 // is thrown, they were rolled back (the session stays connected; the caller
 // decides when to disconnect). qryTemp holds the rows being walked, as the
 // window's query of that name. A failed update throws UpdateStatementError.
-PassReport runUpdatePass(DatabaseSession& session, Query& qryTemp, const PassSettings& settings,
+PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder);
 // The same without a recorder.
-PassOutcome runUpdatePass(DatabaseSession& session, Query& qryTemp, const PassSettings& settings,
+PassOutcome runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
                           PassObserver& observer);
 
 // The three tables, in the order the pass walks them.
@@ -94,6 +94,6 @@ inline constexpr const char* passTables[] = {"MAS_DEPARTMENT", "MAS_PLU", "MAS_S
 
 // The transaction a pass runs in: read committed, waiting for locks about a
 // second at a time (the writer bounds the whole wait for a row).
-TransactionOptions passTransaction();
+firebird::TransactionOptions passTransaction();
 
 } // namespace update

@@ -30,7 +30,7 @@ TillSales total(const std::vector<TillSales>& each)
 
 }  // namespace
 
-RunResult runProductWithSellingTill(const update::ConnectionParams& database)
+RunResult runProductWithSellingTill(const firebird::ConnectionParams& database)
 {
     // The sales are dealt out in turn, so together the tills sell at the
     // planned pace and each at a share of it.
@@ -42,8 +42,8 @@ RunResult runProductWithSellingTill(const update::ConnectionParams& database)
         for (std::size_t i = t; i < items.size(); i += kTills) share.push_back(items[i]);
         tills.push_back(std::make_unique<SellingTill>(database, std::move(share), pace * kTills));
     }
-    update::DatabaseSession session;
-    update::Query qryTemp(session);
+    firebird::DatabaseSession session;
+    firebird::Query qryTemp(session);
     session.connect(database);
 
     for (auto& till : tills) till->start();

@@ -107,7 +107,7 @@ void load(const Dataset& data, test_support::TempDatabase& database)
     };
     for (std::size_t t = 0; t < data.tables.size(); ++t) {
         const auto& rows = data.tables[t];
-        database.bulkInsert(inserts[t], rows.size(), [&](update::PreparedStatement& insert, std::size_t i) {
+        database.bulkInsert(inserts[t], rows.size(), [&](firebird::PreparedStatement& insert, std::size_t i) {
             const ItemRow& row = rows[i];
             insert.setString(0, row.menuCode);
             insert.setString(1, row.code);

@@ -2,7 +2,7 @@
 
 namespace update_bench {
 
-IdleTill::IdleTill(const update::ConnectionParams& database) : itemList_(session_)
+IdleTill::IdleTill(const firebird::ConnectionParams& database) : itemList_(session_)
 {
     session_.connect(database);
     session_.startTransaction();  // snapshot, as a till reads its item list

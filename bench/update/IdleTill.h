@@ -11,15 +11,15 @@ namespace update_bench {
 
 class IdleTill {
 public:
-    explicit IdleTill(const update::ConnectionParams& database);
+    explicit IdleTill(const firebird::ConnectionParams& database);
     // Rolls back and detaches.
     ~IdleTill();
     IdleTill(const IdleTill&) = delete;
     IdleTill& operator=(const IdleTill&) = delete;
 
 private:
-    update::DatabaseSession session_;
-    update::Query itemList_;
+    firebird::DatabaseSession session_;
+    firebird::Query itemList_;
 };
 
 }  // namespace update_bench

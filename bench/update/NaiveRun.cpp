@@ -31,9 +31,9 @@ constexpr std::size_t kTaxCodePosition = 8;
 
 RunResult runNaive(const std::filesystem::path& databaseFile)
 {
-    update::DatabaseSession session;
-    update::Query qryTemp(session);
-    update::Query qryUpdate(session);
+    firebird::DatabaseSession session;
+    firebird::Query qryTemp(session);
+    firebird::Query qryUpdate(session);
     session.connect({kUser, "", databaseFile.string()});
     const std::string chosenTaxCode = kTaxCode;
     std::int64_t rows = 0;

@@ -15,7 +15,7 @@ struct Price {
     bool operator==(const Price&) const = default;
 };
 
-Price priceOf(const update::Query& rows)
+Price priceOf(const firebird::Query& rows)
 {
     if (rows.columnIsNull(2)) return {true, 0};
     const double value = rows.columnAsDouble(2);
@@ -24,7 +24,7 @@ Price priceOf(const update::Query& rows)
     return {false, bits};
 }
 
-std::string describe(const update::Query& rows)
+std::string describe(const firebird::Query& rows)
 {
     std::ostringstream text;
     text.precision(17);
@@ -40,10 +40,10 @@ std::string describe(const update::Query& rows)
 
 PriceComparison comparePrices(const std::filesystem::path& left, const std::filesystem::path& right)
 {
-    update::DatabaseSession leftSession, rightSession;
+    firebird::DatabaseSession leftSession, rightSession;
     leftSession.connect({"SYSDBA", "", left.string()});
     rightSession.connect({"SYSDBA", "", right.string()});
-    update::Query a(leftSession), b(rightSession);
+    firebird::Query a(leftSession), b(rightSession);
     PriceComparison result;
     auto note = [&](const std::string& table, const std::string& what) {
         if (result.differences++ == 0) result.firstDifference = table + " " + what;

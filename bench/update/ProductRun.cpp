@@ -3,10 +3,10 @@
 
 namespace update_bench {
 
-RunResult runProduct(const update::ConnectionParams& database)
+RunResult runProduct(const firebird::ConnectionParams& database)
 {
-    update::DatabaseSession session;
-    update::Query qryTemp(session);
+    firebird::DatabaseSession session;
+    firebird::Query qryTemp(session);
     session.connect(database);
     const RunResult result = runTimedPass(session, qryTemp);
     session.disconnect();

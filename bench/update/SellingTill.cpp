@@ -13,7 +13,7 @@ constexpr int kLockWaitSeconds = 60;
 // second failure in the same sale is a fault of the benchmark.
 constexpr int kAttempts = 3;
 
-update::DatabaseSession& connected(update::DatabaseSession& session, const update::ConnectionParams& database)
+firebird::DatabaseSession& connected(firebird::DatabaseSession& session, const firebird::ConnectionParams& database)
 {
     session.connect(database);
     return session;
@@ -21,7 +21,7 @@ update::DatabaseSession& connected(update::DatabaseSession& session, const updat
 
 }  // namespace
 
-SellingTill::SellingTill(const update::ConnectionParams& database, std::vector<SoldItem> items, Clock::duration pace)
+SellingTill::SellingTill(const firebird::ConnectionParams& database, std::vector<SoldItem> items, Clock::duration pace)
     : sale_(connected(session_, database), kSaleStatement), items_(std::move(items)), pace_(pace)
 {
     sales_.reserve(items_.size());
@@ -81,7 +81,7 @@ SellingTill::Sale SellingTill::sellOne(const SoldItem& item)
         try {
             sale_.execute();
             break;
-        } catch (const update::DatabaseError& e) {
+        } catch (const firebird::DatabaseError& e) {
             if (!e.isLockConflict() || attempt == kAttempts) throw;
             waited = true;
         }

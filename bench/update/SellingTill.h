@@ -29,7 +29,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Connects its own session; sells nothing before start().
-    SellingTill(const update::ConnectionParams& database, std::vector<SoldItem> items, Clock::duration pace);
+    SellingTill(const firebird::ConnectionParams& database, std::vector<SoldItem> items, Clock::duration pace);
     ~SellingTill();
     SellingTill(const SellingTill&) = delete;
     SellingTill& operator=(const SellingTill&) = delete;
@@ -50,8 +50,8 @@ private:
     void sell();
     Sale sellOne(const SoldItem& item);
 
-    update::DatabaseSession session_;
-    update::PreparedStatement sale_;
+    firebird::DatabaseSession session_;
+    firebird::PreparedStatement sale_;
     std::vector<SoldItem> items_;
     Clock::duration pace_;
     std::vector<Sale> sales_;

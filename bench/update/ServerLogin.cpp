@@ -16,7 +16,7 @@ std::vector<std::string> loginEnvironment(const std::string& user, const std::st
     return {std::string(kUserVariable) + "=" + user, std::string(kPasswordVariable) + "=" + password};
 }
 
-update::ConnectionParams serverConnection(const std::string& connectionString)
+firebird::ConnectionParams serverConnection(const std::string& connectionString)
 {
     const char* user = std::getenv(kUserVariable);
     const char* password = std::getenv(kPasswordVariable);

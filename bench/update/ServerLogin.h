@@ -13,6 +13,6 @@ namespace update_bench {
 std::vector<std::string> loginEnvironment(const std::string& user, const std::string& password);
 
 // The login from this process's environment, for `connectionString`.
-update::ConnectionParams serverConnection(const std::string& connectionString);
+firebird::ConnectionParams serverConnection(const std::string& connectionString);
 
 }  // namespace update_bench

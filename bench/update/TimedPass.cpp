@@ -44,7 +44,7 @@ private:
 
 }  // namespace
 
-RunResult runTimedPass(update::DatabaseSession& session, update::Query& qryTemp)
+RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryTemp)
 {
     update::PassSettings settings;
     settings.oldRateText = kOldRate;

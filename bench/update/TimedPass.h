@@ -10,6 +10,6 @@
 namespace update_bench {
 
 // The session must be connected; throws when the pass does not complete.
-RunResult runTimedPass(update::DatabaseSession& session, update::Query& qryTemp);
+RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryTemp);
 
 }  // namespace update_bench

@@ -14,11 +14,11 @@ namespace update_bench {
 
 // update::runUpdatePass with an observer that does nothing, on the file
 // itself or through a server.
-RunResult runProduct(const update::ConnectionParams& database);
+RunResult runProduct(const firebird::ConnectionParams& database);
 
 // The same pass through a server while a till sells items that the pass
 // reprices, each sale committed on its own (see SellingTill.h).
-RunResult runProductWithSellingTill(const update::ConnectionParams& database);
+RunResult runProductWithSellingTill(const firebird::ConnectionParams& database);
 
 // The command-line program applying the change through a server: the wall
 // time of its whole process, connecting and journal included.

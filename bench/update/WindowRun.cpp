@@ -93,7 +93,7 @@ RunResult runWindow(const std::filesystem::path& databaseFile)
     // Load the engine once, as the other variants do before their clock; the
     // database itself closes again on detach, so no page stays cached.
     {
-        update::DatabaseSession warmUp;
+        firebird::DatabaseSession warmUp;
         warmUp.connect({kUser, "", databaseFile.string()});
     }
 

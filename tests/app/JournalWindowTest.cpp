@@ -46,7 +46,7 @@ protected:
     std::map<std::string, update::StoredPrice> prices()
     {
         std::map<std::string, update::StoredPrice> all;
-        update::Query query(db.adminSession());
+        firebird::Query query(db.adminSession());
         for (const char* table : {"MAS_DEPARTMENT", "MAS_PLU", "MAS_SCAN_PLU"}) {
             query.openSelect(std::string("SELECT M_CODE, M_Price FROM ") + table);
             for (; !query.eof(); query.next())
@@ -55,7 +55,7 @@ protected:
         return all;
     }
 
-    std::vector<update::JournalInfo> journals() { return update::listJournals(settings / "journal").journals; }
+    std::vector<journal::JournalInfo> journals() { return journal::listJournals(settings / "journal").journals; }
 
     // The last box shown, for a click expected to end with it.
     ShownBox execute()
@@ -78,10 +78,10 @@ TEST_P(JournalWindowTest, APassLeavesAJournalOfExactlyTheChangedPrices)
     const auto after = prices();
 
     ASSERT_EQ(journals().size(), 1u);
-    const update::Journal journal = update::readJournal(journals()[0].file);
-    EXPECT_EQ(journal.info.state, update::JournalState::Committed);
+    const journal::Journal journal = journal::readJournal(journals()[0].file);
+    EXPECT_EQ(journal.info.state, journal::JournalState::Committed);
     std::map<std::string, update::StoredPrice> journaledBefore, journaledAfter;
-    for (const update::JournalRow& row : journal.rows) {
+    for (const journal::JournalRow& row : journal.rows) {
         const std::string key = row.table + " " + row.code;
         journaledBefore[key] = *update::StoredPrice::parse(row.before, before.at(key));
         journaledAfter[key] = *update::StoredPrice::parse(row.after, after.at(key));
@@ -106,14 +106,14 @@ using RepeatGuardWindowTest = JournalWindowTest;
 TEST_P(RepeatGuardWindowTest, TheSameChangeAgainAsksAndNoChangesNothing)
 {
     ASSERT_EQ(execute().text, "Update Completed");
-    const update::JournalInfo first = journals().at(0);
+    const journal::JournalInfo first = journals().at(0);
     const auto afterFirst = prices();
 
     // No (also Enter, Escape or closing the box): nothing changes, nothing stays connected.
     const ShownBox asked = execute();
     EXPECT_EQ(asked.kind, ShownBox::Question);
     EXPECT_EQ(asked.text, QString::fromStdString("These prices were already changed from 6% to 7% for tax code 1 on " +
-                                                 update::displayTime(first.committedAt) + " (3 prices). Change them again?"));
+                                                 journal::displayTime(first.committedAt) + " (3 prices). Change them again?"));
     EXPECT_EQ(prices(), afterFirst);
     EXPECT_FALSE(window->dbVuraDezter.connected());
     EXPECT_EQ(journals().size(), 1u);
@@ -135,11 +135,11 @@ TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
 
     // Undo the 6 % -> 8 % pass; then it may run again without a question.
     window->cboTaxCode->setCurrentIndex(0);
-    update::DatabaseSession session;
+    firebird::DatabaseSession session;
     session.connect(db.connectionParams());
-    for (const update::JournalInfo& journal : journals())
+    for (const journal::JournalInfo& journal : journals())
         if (journal.newRate == 8 && journal.taxCode == "1")
-            update::revertJournal(update::checkRevertable(journal.file, session), session);
+            journal::revertJournal(journal::checkRevertable(journal.file, session), session);
     session.disconnect();
     EXPECT_EQ(execute().text, "Update Completed");
     for (const ShownBox& box : dialogs.shown) EXPECT_NE(box.kind, ShownBox::Question);
@@ -170,14 +170,14 @@ TEST(RepeatQuestionText, CountsWithThousandsAndNamesTheChange)
     EXPECT_EQ(app::withThousands(999), "999");
     EXPECT_EQ(app::withThousands(1234), "1,234");
     EXPECT_EQ(app::withThousands(1234567), "1,234,567");
-    update::JournalInfo applied;
+    journal::JournalInfo applied;
     applied.oldRate = 6;
     applied.newRate = 7;
     applied.taxCode = "1";
     applied.rows = {0, 1234, 0};
     applied.committedAt = "2026-12-14T21:03:11+00:00";
     EXPECT_EQ(app::repeatQuestion(applied), "These prices were already changed from 6% to 7% for tax code 1 on " +
-                                                update::displayTime(applied.committedAt) +
+                                                journal::displayTime(applied.committedAt) +
                                                 " (1,234 prices). Change them again?");
 }
 

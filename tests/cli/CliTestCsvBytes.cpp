@@ -25,7 +25,7 @@ TEST_F(CsvOutput, KeepsEveryByteOfTheCodes)
     };
     TempDatabase db;
     db.bulkInsert("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES (?, ?, 10.60, '00000001')",
-                  codes.size(), [&](update::PreparedStatement& insert, std::size_t i) {
+                  codes.size(), [&](firebird::PreparedStatement& insert, std::size_t i) {
                       insert.setString(0, codes[i].menuCode);
                       insert.setString(1, codes[i].code);
                   });

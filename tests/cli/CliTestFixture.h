@@ -78,10 +78,10 @@ struct StoredRow {
 };
 
 // Every row of the three tables, prices exact to the bit.
-inline std::map<RowKey, StoredRow> storedRows(update::DatabaseSession& session)
+inline std::map<RowKey, StoredRow> storedRows(firebird::DatabaseSession& session)
 {
     std::map<RowKey, StoredRow> rows;
-    update::Query query(session);
+    firebird::Query query(session);
     for (const char* table : update::passTables) {
         query.openSelect(std::string("SELECT * FROM ") + table);
         for (; !query.eof(); query.next()) {
@@ -123,7 +123,7 @@ inline std::vector<PriceRow> changedPrices(const std::map<RowKey, StoredRow>& be
 // The records of a CSV after its header, sorted.
 inline std::vector<PriceRow> csvPriceRows(const std::string& text, std::vector<std::string>* header = nullptr)
 {
-    update::CsvReader reader(text);
+    journal::CsvReader reader(text);
     const auto first = reader.next();
     if (header && first) *header = *first;
     std::vector<PriceRow> rows;
@@ -141,7 +141,7 @@ inline std::vector<PriceRow> csvPriceRows(const std::string& text, std::vector<s
 inline std::vector<PriceRow> journalPriceRows(const std::filesystem::path& file)
 {
     std::vector<PriceRow> rows;
-    for (const update::JournalRow& row : update::readJournal(file).rows)
+    for (const journal::JournalRow& row : journal::readJournal(file).rows)
         rows.push_back({row.table, row.menuCode, row.code, row.before, row.after});
     std::sort(rows.begin(), rows.end());
     return rows;

@@ -91,7 +91,7 @@ TEST_F(History, TellsEachPassesOutcome)
     EXPECT_NE(history.out.find("unreadable: " + (journals / "notes.csv").string()), std::string::npos) << history.out;
 
     // What the database told is kept in the journal.
-    EXPECT_EQ(update::readJournal(secondPass).info.state, update::JournalState::Committed);
+    EXPECT_EQ(journal::readJournal(secondPass).info.state, journal::JournalState::Committed);
 }
 
 }  // namespace

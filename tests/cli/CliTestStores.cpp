@@ -67,9 +67,9 @@ TEST_F(Stores, FourAtOnceOneUnreachable)
     TempDatabase twin(TempDatabase::Contents::SchemaAndDemoData);
     const auto before = cli_test::storedRows(twin.adminSession());
     {
-        update::DatabaseSession session;
+        firebird::DatabaseSession session;
         session.connect(twin.connectionParams());
-        update::Query qryTemp(session);
+        firebird::Query qryTemp(session);
         FixedTaxCode observer("3");
         ASSERT_EQ(update::runUpdatePass(session, qryTemp, {"6", "7", true}, observer), update::PassOutcome::Completed);
     }
@@ -105,7 +105,7 @@ TEST_F(Stores, FourAtOnceOneUnreachable)
     ASSERT_EQ(journalFiles.size(), 3u);
     for (const auto& file : journalFiles) {
         EXPECT_EQ(cli_test::readBytes(file).find(password), std::string::npos) << "the password is in " << file;
-        EXPECT_EQ(update::readJournal(file).info.user, "BVTTOY");
+        EXPECT_EQ(journal::readJournal(file).info.user, "BVTTOY");
     }
 
     const auto again = applyTo(stores);
@@ -171,10 +171,10 @@ TEST_F(Stores, ARowHeldByATillFailsOnlyItsStore)
     const auto freeBefore = cli_test::storedRows(free.adminSession());
     free.disconnectAdmin();
 
-    update::DatabaseSession till;
+    firebird::DatabaseSession till;
     till.connect(held.connectionParams());
     till.startTransaction({false, 1});
-    update::Query(till).runStatement("UPDATE MAS_PLU SET M_NAME = 'ON SALE' WHERE M_MENUCODE = '01' AND M_CODE = '1005'");
+    firebird::Query(till).runStatement("UPDATE MAS_PLU SET M_NAME = 'ON SALE' WHERE M_MENUCODE = '01' AND M_CODE = '1005'");
 
     const std::string heldStore = server.connectionString(held.path());
     const auto result = run(change({"apply", "--db", heldStore, "--db", free.folder().string(), "--jobs", "2", "--yes",
@@ -190,8 +190,8 @@ TEST_F(Stores, ARowHeldByATillFailsOnlyItsStore)
 
     std::size_t rolledBack = 0;
     for (const auto& file : cli_test::journalFiles(journals)) {
-        const update::Journal journal = update::readJournal(file);
-        if (journal.info.state != update::JournalState::RolledBack) continue;
+        const journal::Journal journal = journal::readJournal(file);
+        if (journal.info.state != journal::JournalState::RolledBack) continue;
         ++rolledBack;
         EXPECT_NE(journal.info.stateNote.find("deadlock"), std::string::npos) << journal.info.stateNote;
     }

@@ -16,10 +16,10 @@ namespace {
 using test_support::everyRow;
 using test_support::FirebirdServer;
 using test_support::TempDatabase;
-using update::ConnectionParams;
-using update::DatabaseError;
-using update::DatabaseSession;
-using update::Query;
+using firebird::ConnectionParams;
+using firebird::DatabaseError;
+using firebird::DatabaseSession;
+using firebird::Query;
 
 // The back office as the shop runs it: the file held by a server, the
 // program and the tills connecting to it over TCP.

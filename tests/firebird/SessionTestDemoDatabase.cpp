@@ -9,8 +9,8 @@
 namespace {
 
 using test_support::TempDatabase;
-using update::DatabaseSession;
-using update::Query;
+using firebird::DatabaseSession;
+using firebird::Query;
 
 // The demo rows load through the fixture and give the program user the
 // variety an update pass needs.

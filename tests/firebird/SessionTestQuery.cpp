@@ -11,9 +11,9 @@
 namespace {
 
 using test_support::TempDatabase;
-using update::DatabaseError;
-using update::DatabaseSession;
-using update::Query;
+using firebird::DatabaseError;
+using firebird::DatabaseSession;
+using firebird::Query;
 
 class SessionQueryTest : public ::testing::Test {
 protected:

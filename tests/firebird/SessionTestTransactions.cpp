@@ -10,10 +10,10 @@
 namespace {
 
 using test_support::TempDatabase;
-using update::DatabaseError;
-using update::DatabaseSession;
-using update::PreparedStatement;
-using update::Query;
+using firebird::DatabaseError;
+using firebird::DatabaseSession;
+using firebird::PreparedStatement;
+using firebird::Query;
 
 class SessionTransactionTest : public ::testing::Test {
 protected:

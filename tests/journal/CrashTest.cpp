@@ -30,9 +30,9 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-        const update::JournalListing listing = update::listJournals(journals);
+        const journal::JournalListing listing = journal::listJournals(journals);
         EXPECT_EQ(listing.journals.size(), 1u);
-        EXPECT_EQ(listing.journals.at(0).state, update::JournalState::Pending);
+        EXPECT_EQ(listing.journals.at(0).state, journal::JournalState::Pending);
         return listing.journals.at(0).file;
     }
 };
@@ -42,9 +42,9 @@ TEST_F(CrashTest, KilledBeforeTheCommitChangedNothingAndIsNoRepeat)
     const auto before = allRows();
     const std::filesystem::path pass = crashAt("before-commit");
     EXPECT_EQ(allRows(), before);
-    EXPECT_FALSE(update::findAppliedChange(journals, session, header()));
-    EXPECT_EQ(update::readJournal(pass).info.state, update::JournalState::RolledBack);
-    EXPECT_THROW(update::checkRevertable(pass, session), update::RevertRefused);
+    EXPECT_FALSE(journal::findAppliedChange(journals, session, header()));
+    EXPECT_EQ(journal::readJournal(pass).info.state, journal::JournalState::RolledBack);
+    EXPECT_THROW(journal::checkRevertable(pass, session), journal::RevertRefused);
 }
 
 TEST_F(CrashTest, KilledAfterTheCommitIsARepeatAndCanBeReverted)
@@ -52,11 +52,11 @@ TEST_F(CrashTest, KilledAfterTheCommitIsARepeatAndCanBeReverted)
     const auto before = allRows();
     const std::filesystem::path pass = crashAt("after-commit");
     EXPECT_NE(allRows(), before);
-    const auto found = update::findAppliedChange(journals, session, header());
+    const auto found = journal::findAppliedChange(journals, session, header());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->file, pass);
-    EXPECT_EQ(update::readJournal(pass).info.state, update::JournalState::Committed);
-    update::revertJournal(update::checkRevertable(pass, session), session);
+    EXPECT_EQ(journal::readJournal(pass).info.state, journal::JournalState::Committed);
+    journal::revertJournal(journal::checkRevertable(pass, session), session);
     EXPECT_EQ(allRows(), before);
 }
 

@@ -21,7 +21,7 @@ public:
 
 class DyingRecorder : public update::PassRecorder {
 public:
-    DyingRecorder(update::JournalWriter& journal, bool beforeCommit) : journal_(journal), beforeCommit_(beforeCommit) {}
+    DyingRecorder(journal::JournalWriter& journal, bool beforeCommit) : journal_(journal), beforeCommit_(beforeCommit) {}
     void priceChanged(const update::PriceChange& change) override { journal_.priceChanged(change); }
     void beforeCommit(const update::PassReport& report) override
     {
@@ -31,7 +31,7 @@ public:
     void committed() noexcept override { std::raise(SIGKILL); }
 
 private:
-    update::JournalWriter& journal_;
+    journal::JournalWriter& journal_;
     bool beforeCommit_;
 };
 
@@ -43,19 +43,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s DATABASE JOURNAL_FOLDER before-commit|after-commit\n", argv[0]);
         return 2;
     }
-    update::DatabaseSession session;
+    firebird::DatabaseSession session;
     session.connect({"BVTTOY", "", argv[1]});
-    update::JournalInfo header;
+    journal::JournalInfo header;
     header.database = argv[1];
-    header.databaseId = update::databaseIdentity(session, argv[1]);
+    header.databaseId = firebird::databaseIdentity(session, argv[1]);
     header.user = "BVTTOY";
     header.taxCode = "1";
     header.oldRate = 6;
     header.newRate = 7;
-    update::JournalWriter journal(argv[2], header);
+    journal::JournalWriter journal(argv[2], header);
     DyingRecorder recorder(journal, std::string(argv[3]) == "before-commit");
     Observer observer;
-    update::Query rows(session);
+    firebird::Query rows(session);
     update::runUpdatePass(session, rows, update::PassSettings{"6", "7"}, observer, recorder);
     return 1;  // never reached: the recorder kills the process
 }

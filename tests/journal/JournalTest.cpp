@@ -7,7 +7,7 @@
 namespace {
 
 using journal_test::PriceColumn;
-using update::JournalState;
+using journal::JournalState;
 using update::StoredPrice;
 
 class JournalContentTest : public journal_test::JournalTest, public ::testing::WithParamInterface<PriceColumn> {};
@@ -20,10 +20,10 @@ TEST_P(JournalContentTest, HoldsExactlyTheChangedRowsWithTheirStoredPrices)
     const std::filesystem::path file = journaledPass();
     const auto after = pluPrices();
 
-    const update::Journal journal = update::readJournal(file);
+    const journal::Journal journal = journal::readJournal(file);
     std::map<std::string, std::pair<std::string, std::string>> journaledPlus;
     std::vector<std::string> tables;
-    for (const update::JournalRow& row : journal.rows) {
+    for (const journal::JournalRow& row : journal.rows) {
         tables.push_back(row.table + " " + row.code);
         if (row.table == "MAS_PLU") journaledPlus[row.code] = {row.before, row.after};
     }
@@ -41,7 +41,7 @@ TEST_P(JournalContentTest, HoldsExactlyTheChangedRowsWithTheirStoredPrices)
     else
         EXPECT_EQ(journaledPlus["1002"], (std::pair<std::string, std::string>{"5", "4.9755"}));
 
-    const update::JournalInfo& info = journal.info;
+    const journal::JournalInfo& info = journal.info;
     EXPECT_EQ(info.state, JournalState::Committed);
     EXPECT_EQ(info.rows, (std::array<std::int64_t, 3>{1, 2, 1}));
     EXPECT_EQ(info.database, databaseName());
@@ -64,7 +64,7 @@ TEST_F(JournalOutcomeTest, CodesKeepTheirBytesAndTheFileOpensAsCsvWithAHeaderRow
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first, "table,menu_code,code,price_before,price_after\r");
-    const update::Journal journal = update::readJournal(file);
+    const journal::Journal journal = journal::readJournal(file);
     ASSERT_EQ(journal.rows.size(), 1u);
     EXPECT_EQ(journal.rows[0].menuCode, "0,1");
     EXPECT_EQ(journal.rows[0].code, "say \"hi\"\xE9");
@@ -83,10 +83,10 @@ TEST_F(JournalOutcomeTest, AFailedOrStoppedPassIsRecordedAsRolledBackWithItsReas
     db.execute("DROP TRIGGER T_PRICE");
     EXPECT_NO_THROW(journaledPass());
 
-    const update::JournalListing listing = update::listJournals(journals);
+    const journal::JournalListing listing = journal::listJournals(journals);
     ASSERT_EQ(listing.journals.size(), 2u);
     std::vector<std::string> notes;
-    for (const update::JournalInfo& info : listing.journals) {
+    for (const journal::JournalInfo& info : listing.journals) {
         EXPECT_EQ(info.state, JournalState::RolledBack);
         notes.push_back(info.stateNote);
     }
@@ -103,7 +103,7 @@ TEST_F(JournalOutcomeTest, NoPassRunsWhenItsJournalCannotBeWritten)
     try {
         journaledPass();
         ADD_FAILURE() << "the pass ran without a journal";
-    } catch (const update::JournalError& e) {
+    } catch (const journal::JournalError& e) {
         EXPECT_NE(std::string(e.what()).find((db.folder() / "blocker").string()), std::string::npos) << e.what();
     }
     EXPECT_EQ(allRows(), before);

@@ -44,12 +44,12 @@ protected:
 
     std::string databaseName() const { return db.path().string(); }
 
-    update::JournalInfo header()
+    journal::JournalInfo header()
     {
         if (!session.connected()) session.connect(db.connectionParams());
-        update::JournalInfo info;
+        journal::JournalInfo info;
         info.database = databaseName();
-        info.databaseId = update::databaseIdentity(session, info.database);
+        info.databaseId = firebird::databaseIdentity(session, info.database);
         info.user = "BVTTOY";
         info.taxCode = observer.taxCode;
         info.xjSeries = settings.xjSeries;
@@ -61,9 +61,9 @@ protected:
     // A journaled pass; returns its journal file.
     std::filesystem::path journaledPass()
     {
-        const update::JournalInfo info = header();
+        const journal::JournalInfo info = header();
         std::filesystem::path file;
-        update::runJournaledPass(session, qryTemp, settings, observer, journals, info, &file);
+        journal::runJournaledPass(session, qryTemp, settings, observer, journals, info, &file);
         return file;
     }
 
@@ -71,7 +71,7 @@ protected:
     std::map<std::string, update::StoredPrice> pluPrices()
     {
         std::map<std::string, update::StoredPrice> prices;
-        update::Query query(db.adminSession());
+        firebird::Query query(db.adminSession());
         query.openSelect("SELECT M_CODE, M_Price FROM MAS_PLU");
         for (; !query.eof(); query.next())
             prices[query.columnAsString(0)] = update::StoredPrice::of(query.columnValue(1));

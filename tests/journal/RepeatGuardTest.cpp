@@ -12,7 +12,7 @@ class RepeatGuardTest : public journal_test::JournalTest {
 protected:
     void SetUp() override { fill(journal_test::PriceColumn::Double); }
 
-    std::optional<update::JournalInfo> applied() { return update::findAppliedChange(journals, session, header()); }
+    std::optional<journal::JournalInfo> applied() { return journal::findAppliedChange(journals, session, header()); }
 };
 
 TEST_F(RepeatGuardTest, FindsTheSameCommittedChangeOnly)
@@ -37,9 +37,9 @@ TEST_F(RepeatGuardTest, FindsTheSameCommittedChangeOnly)
 TEST_F(RepeatGuardTest, ARevertedChangeCountsAgainOnlyWhenItsRevertIsUndone)
 {
     const std::filesystem::path pass = journaledPass();
-    const update::RevertResult undo = update::revertJournal(update::checkRevertable(pass, session), session);
+    const journal::RevertResult undo = journal::revertJournal(journal::checkRevertable(pass, session), session);
     EXPECT_FALSE(applied());
-    update::revertJournal(update::checkRevertable(undo.journal, session), session);
+    journal::revertJournal(journal::checkRevertable(undo.journal, session), session);
     EXPECT_TRUE(applied());
 }
 
@@ -54,7 +54,7 @@ TEST_F(RepeatGuardTest, TheDatabaseIsKnownHoweverItsPathIsWritten)
         SCOPED_TRACE(name);
         session.disconnect();
         session.connect({"BVTTOY", "", name});
-        EXPECT_EQ(update::databaseIdentity(session, name), header().databaseId);
+        EXPECT_EQ(firebird::databaseIdentity(session, name), header().databaseId);
         EXPECT_TRUE(applied());
     }
     std::filesystem::current_path(previous);
@@ -80,7 +80,7 @@ TEST(DatabaseAddressTest, TellsServersFromLocalFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const update::DatabaseAddress address = update::parseDatabaseAddress(c.text);
+        const firebird::DatabaseAddress address = firebird::parseDatabaseAddress(c.text);
         EXPECT_EQ(address.host, c.host);
         EXPECT_EQ(address.port, c.port);
         EXPECT_EQ(address.path, c.path);

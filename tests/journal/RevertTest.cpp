@@ -8,7 +8,7 @@
 namespace {
 
 using journal_test::PriceColumn;
-using update::JournalState;
+using journal::JournalState;
 
 class RevertTest : public journal_test::JournalTest, public ::testing::WithParamInterface<PriceColumn> {
 protected:
@@ -19,9 +19,9 @@ protected:
         pass = journaledPass();
     }
 
-    update::RevertResult revert(const std::filesystem::path& file)
+    journal::RevertResult revert(const std::filesystem::path& file)
     {
-        return update::revertJournal(update::checkRevertable(file, session), session);
+        return journal::revertJournal(journal::checkRevertable(file, session), session);
     }
 
     std::vector<std::string> original;
@@ -31,15 +31,15 @@ protected:
 TEST_P(RevertTest, RestoresEveryReplacedPriceToTheBit)
 {
     ASSERT_NE(allRows(), original);
-    const update::RevertResult result = revert(pass);
+    const journal::RevertResult result = revert(pass);
     EXPECT_EQ(result.restored, 5);
     EXPECT_TRUE(result.leftAlone.empty());
     EXPECT_EQ(allRows(), original);
 
     // The revert has its own journal; the pass is marked reverted.
-    EXPECT_EQ(update::readJournal(pass).info.state, JournalState::Reverted);
-    const update::Journal revertJournal = update::readJournal(result.journal);
-    EXPECT_EQ(revertJournal.info.kind, update::JournalKind::Revert);
+    EXPECT_EQ(journal::readJournal(pass).info.state, JournalState::Reverted);
+    const journal::Journal revertJournal = journal::readJournal(result.journal);
+    EXPECT_EQ(revertJournal.info.kind, journal::JournalKind::Revert);
     EXPECT_EQ(revertJournal.info.reverts, pass.filename().string());
     EXPECT_EQ(revertJournal.info.state, JournalState::Committed);
     EXPECT_EQ(revertJournal.rows.size(), 5u);
@@ -47,10 +47,10 @@ TEST_P(RevertTest, RestoresEveryReplacedPriceToTheBit)
 
 TEST_P(RevertTest, LeavesRowsEditedSinceOrGoneAndListsThem)
 {
-    update::Query edit(db.adminSession());
+    firebird::Query edit(db.adminSession());
     edit.runStatement("UPDATE MAS_PLU SET M_Price = 12.34 WHERE M_CODE = '1001'");
     edit.runStatement("DELETE FROM MAS_SCAN_PLU WHERE M_CODE = 'S1'");
-    const update::RevertResult result = revert(pass);
+    const journal::RevertResult result = revert(pass);
     EXPECT_EQ(result.restored, 3);
     ASSERT_EQ(result.leftAlone.size(), 2u);
     const bool numeric = GetParam() == PriceColumn::Numeric;
@@ -67,13 +67,13 @@ TEST_P(RevertTest, LeavesRowsEditedSinceOrGoneAndListsThem)
 TEST_P(RevertTest, ASecondRevertIsRefusedAndChangesNothing)
 {
     revert(pass);
-    update::Query edit(db.adminSession());
+    firebird::Query edit(db.adminSession());
     edit.runStatement("UPDATE MAS_PLU SET M_Price = 10.7 WHERE M_CODE = '1001'");
     const auto before = allRows();
     try {
         revert(pass);
         ADD_FAILURE() << "reverted twice";
-    } catch (const update::RevertRefused& e) {
+    } catch (const journal::RevertRefused& e) {
         EXPECT_NE(std::string(e.what()).find("already reverted"), std::string::npos) << e.what();
     }
     EXPECT_EQ(allRows(), before);
@@ -82,7 +82,7 @@ TEST_P(RevertTest, ASecondRevertIsRefusedAndChangesNothing)
 TEST_P(RevertTest, ARevertCanBeRevertedInTurn)
 {
     const auto changed = allRows();
-    const update::RevertResult undo = revert(pass);
+    const journal::RevertResult undo = revert(pass);
     revert(undo.journal);
     EXPECT_EQ(allRows(), changed);
 }
@@ -90,18 +90,18 @@ TEST_P(RevertTest, ARevertCanBeRevertedInTurn)
 TEST_P(RevertTest, ARowHeldByAnotherConnectionFailsTheRevertAndChangesNothing)
 {
     const auto changed = allRows();
-    update::DatabaseSession till;
+    firebird::DatabaseSession till;
     till.connect(db.connectionParams());
     till.startTransaction();
-    update::Query sale(till);
+    firebird::Query sale(till);
     sale.runStatement("UPDATE MAS_PLU SET M_NAME = 'held' WHERE M_CODE = '1002'");
 
-    const update::Journal journal = update::checkRevertable(pass, session);
-    EXPECT_THROW(update::revertJournal(journal, session, 1), update::UpdateStatementError);
+    const journal::Journal journal = journal::checkRevertable(pass, session);
+    EXPECT_THROW(journal::revertJournal(journal, session, 1), update::UpdateStatementError);
     till.rollback();
     EXPECT_EQ(allRows(), changed);
     // Still revertable: the failed attempt is recorded as rolled back.
-    EXPECT_EQ(update::readJournal(pass).info.state, JournalState::Committed);
+    EXPECT_EQ(journal::readJournal(pass).info.state, JournalState::Committed);
     EXPECT_NO_THROW(revert(pass));
     EXPECT_EQ(allRows(), original);
 }

@@ -124,8 +124,8 @@ TEST_P(SettingsFileKeeps, EverythingTheSaveDidNotWrite)
         user.emplace();
         ASSERT_TRUE(user->ok());
     }
-    app::Settings settings(file);
-    app::Entries e = settings.read();
+    settings::Settings settings(file);
+    settings::Entries e = settings.read();
     EXPECT_EQ(e.dbPath, c.readsEntries ? "C:\\Donn\xE9" "es" : "C:\\QelDev\\NewVorn\\Db");
     EXPECT_EQ(settings.readLogin().userName, c.readsEntries ? "CASHIER" : "BVTTOY");
     e.oldRate = "17";
@@ -135,7 +135,7 @@ TEST_P(SettingsFileKeeps, EverythingTheSaveDidNotWrite)
         if (c.roomForLandingAfterOnly) limit.emplace(c.landingAfter.size());
         try {
             settings.write(e);
-        } catch (const app::IniWriteError& error) {
+        } catch (const settings::IniWriteError& error) {
             failure = error.what();
         }
     }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using app::IniFile;
+using settings::IniFile;
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST_P(TaxCodeForms, ReadAsThePlatformReadsIntegers)
     std::string content = "[VORN]\r\n";
     if (GetParam().line) content += std::string(GetParam().line) + "\r\n";
     dir.write("Update.ini", content);
-    EXPECT_EQ(app::Settings(dir / "Update.ini").read().taxCodeIndex, GetParam().expected) << content;
+    EXPECT_EQ(settings::Settings(dir / "Update.ini").read().taxCodeIndex, GetParam().expected) << content;
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TaxCodeForms,
@@ -46,7 +46,7 @@ TEST(Settings, XjCheckIsTrueForAnyNonZeroInteger)
     for (auto [value, checked] : cases) {
         TempFolder dir;
         dir.write("Update.ini", std::string("[vorn]\r\nXJCHECK=") + value + "\r\n");
-        EXPECT_EQ(app::Settings(dir / "Update.ini").read().xjSeries, checked) << value;
+        EXPECT_EQ(settings::Settings(dir / "Update.ini").read().xjSeries, checked) << value;
     }
 }
 
@@ -55,13 +55,13 @@ TEST(Settings, DefaultsWithoutFileSectionOrKey)
     TempFolder dir;
     for (const char* content : {static_cast<const char*>(nullptr), "[OTHER]\r\nDB_PATH=x\r\n", "[VORN]\r\n"}) {
         if (content) dir.write("Update.ini", content);
-        const app::Entries e = app::Settings(dir / "Update.ini").read();
+        const settings::Entries e = settings::Settings(dir / "Update.ini").read();
         EXPECT_EQ(e.dbPath, "C:\\QelDev\\NewVorn\\Db");
         EXPECT_EQ(e.oldRate, "6");
         EXPECT_EQ(e.newRate, "0");
         EXPECT_EQ(e.taxCodeIndex, 0);
         EXPECT_FALSE(e.xjSeries);
-        const app::DatabaseLogin login = app::Settings(dir / "Update.ini").readLogin();
+        const settings::DatabaseLogin login = settings::Settings(dir / "Update.ini").readLogin();
         EXPECT_EQ(login.userName, "BVTTOY");
         EXPECT_EQ(login.password, "");
     }
@@ -100,7 +100,7 @@ TEST(IniFile, WritesChangeOnlyTheirOwnKey)
                                "[OTHER]\r\n"
                                "OLDRATE=untouched\n";
     dir.write("Update.ini", before);
-    app::Settings(dir / "Update.ini").write({"/srv/db", " 6 ", "7", -1, true});
+    settings::Settings(dir / "Update.ini").write({"/srv/db", " 6 ", "7", -1, true});
     const std::string after = dir.read("Update.ini");
     EXPECT_EQ(after, "; set up by the installer\r\n"
                      "[vorn]\r\n"
@@ -114,16 +114,16 @@ TEST(IniFile, WritesChangeOnlyTheirOwnKey)
                      "\r\n"
                      "[OTHER]\r\n"
                      "OLDRATE=untouched\n");
-    const app::Entries e = app::Settings(dir / "Update.ini").read();
+    const settings::Entries e = settings::Settings(dir / "Update.ini").read();
     EXPECT_EQ(e.oldRate, "6");  // blanks typed around it are gone at the next read
     EXPECT_EQ(e.taxCodeIndex, -1);
-    EXPECT_EQ(app::Settings(dir / "Update.ini").readLogin().userName, "CASHIER");
+    EXPECT_EQ(settings::Settings(dir / "Update.ini").readLogin().userName, "CASHIER");
 }
 
 TEST(IniFile, WriteCreatesFileAndSection)
 {
     TempFolder dir;
-    app::Settings(dir / "Update.ini").write({"D:\\db", "6", "0", 0, false});
+    settings::Settings(dir / "Update.ini").write({"D:\\db", "6", "0", 0, false});
     EXPECT_EQ(dir.read("Update.ini"), "[VORN]\r\nDB_PATH=D:\\db\r\nOLDRATE=6\r\nNEWRATE=0\r\nTAXCODE=0\r\nXJCHECK=0\r\n");
 
     dir.write("other.ini", "[A]\r\nK=v");  // no line end at the end of the file
@@ -136,9 +136,9 @@ TEST(IniFile, UnwritableLocationRaisesTheOperatorsMessage)
     TempFolder dir;
     const auto path = dir / "missing" / "Update.ini";
     try {
-        app::Settings(path).write({});
+        settings::Settings(path).write({});
         FAIL() << "no failure";
-    } catch (const app::IniWriteError& e) {
+    } catch (const settings::IniWriteError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
     }
     EXPECT_FALSE(std::filesystem::exists(path));

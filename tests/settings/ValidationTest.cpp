@@ -8,10 +8,10 @@ namespace {
 
 using Messages = std::vector<std::string>;
 
-Messages problems(const app::RateEntries& e, bool* ok = nullptr)
+Messages problems(const settings::RateEntries& e, bool* ok = nullptr)
 {
     Messages shown;
-    bool result = app::validateEntries(e, [&](const std::string& m) { shown.push_back(m); });
+    bool result = settings::validateEntries(e, [&](const std::string& m) { shown.push_back(m); });
     if (ok) *ok = result;
     return shown;
 }
@@ -25,7 +25,7 @@ TEST(Validation, ReportsEveryProblemInOrder)
     const std::string missing = "VURADEZ.GDB not found in mention path";
 
     struct Case {
-        app::RateEntries entries;
+        settings::RateEntries entries;
         Messages expected;
     };
     const Case cases[] = {
@@ -48,9 +48,9 @@ TEST(Validation, ReportsEveryProblemInOrder)
 
 TEST(Validation, IsStrANumberAcceptsOnlyDigits)
 {
-    EXPECT_TRUE(app::IsStrANumber(""));
-    EXPECT_TRUE(app::IsStrANumber("0123456789"));
-    for (const char* bad : {"+5", "-5", "6.5", "6 ", "1e3", "\xD9\xA3"}) EXPECT_FALSE(app::IsStrANumber(bad)) << bad;
+    EXPECT_TRUE(settings::IsStrANumber(""));
+    EXPECT_TRUE(settings::IsStrANumber("0123456789"));
+    for (const char* bad : {"+5", "-5", "6.5", "6 ", "1e3", "\xD9\xA3"}) EXPECT_FALSE(settings::IsStrANumber(bad)) << bad;
 }
 
 } // namespace

@@ -46,7 +46,7 @@ void createDatabaseFile(const std::filesystem::path& file)
             dpb->dispose();
         dispatcher->release();
         raw->dispose();
-        throw update::DatabaseError(message);
+        throw firebird::DatabaseError(message);
     }
 }
 

@@ -15,10 +15,10 @@ inline constexpr const char* kSchemaTables[] = {"MAS_DEPARTMENT", "MAS_PLU", "MA
 
 // Every row of the three tables in key order, every column as text, M_Price
 // with 17 significant digits: equal texts are the same double, to the bit.
-inline std::vector<std::string> everyRow(update::DatabaseSession& session)
+inline std::vector<std::string> everyRow(firebird::DatabaseSession& session)
 {
     std::vector<std::string> rows;
-    update::Query query(session);
+    firebird::Query query(session);
     for (const char* table : kSchemaTables) {
         query.openSelect(std::string("SELECT * FROM ") + table + " ORDER BY M_MENUCODE, M_CODE");
         for (; !query.eof(); query.next()) {

@@ -198,9 +198,9 @@ const std::string& FirebirdServer::password(const std::string& userName) const
     return passwords_.at(upperCase(userName));
 }
 
-update::ConnectionParams FirebirdServer::connectionParams(const fs::path& database, const std::string& userName) const
+firebird::ConnectionParams FirebirdServer::connectionParams(const fs::path& database, const std::string& userName) const
 {
-    return update::ConnectionParams{userName, password(userName), connectionString(database)};
+    return firebird::ConnectionParams{userName, password(userName), connectionString(database)};
 }
 
 // The folder stands in for Firebird's root: the engine's read-only pieces

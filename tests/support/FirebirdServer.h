@@ -51,7 +51,7 @@ public:
     // the engine's do). Throws std::out_of_range for any other name.
     const std::string& password(const std::string& userName) const;
     // Opens `database` through this server as the given user.
-    update::ConnectionParams connectionParams(const std::filesystem::path& database,
+    firebird::ConnectionParams connectionParams(const std::filesystem::path& database,
                                               const std::string& userName = kProgramUser) const;
 
 private:

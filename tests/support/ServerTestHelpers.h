@@ -10,9 +10,9 @@ namespace server_test {
 
 // How the session reached the engine: "TCPv4" through a server on
 // 127.0.0.1, empty when the engine runs in this process.
-inline std::string connectionProtocol(update::DatabaseSession& session)
+inline std::string connectionProtocol(firebird::DatabaseSession& session)
 {
-    update::Query query(session);
+    firebird::Query query(session);
     query.openSelect("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
     return query.fieldAsString("MON$REMOTE_PROTOCOL");
 }

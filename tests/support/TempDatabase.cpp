@@ -76,11 +76,11 @@ TempDatabase::~TempDatabase()
 
 std::filesystem::path TempDatabase::sourceDir() { return VORN_SOURCE_DIR; }
 
-update::ConnectionParams TempDatabase::connectionParams(const std::string& userName) const
+firebird::ConnectionParams TempDatabase::connectionParams(const std::string& userName) const
 {
     if (server_)
         return server_->connectionParams(path(), userName);
-    return update::ConnectionParams{userName, "", path().string()};
+    return firebird::ConnectionParams{userName, "", path().string()};
 }
 
 void TempDatabase::serveThrough(const FirebirdServer& server)
@@ -89,7 +89,7 @@ void TempDatabase::serveThrough(const FirebirdServer& server)
     server_ = &server;
 }
 
-update::DatabaseSession& TempDatabase::adminSession()
+firebird::DatabaseSession& TempDatabase::adminSession()
 {
     if (!admin_.connected())
         admin_.connect(connectionParams("SYSDBA"));
@@ -98,13 +98,13 @@ update::DatabaseSession& TempDatabase::adminSession()
 
 void TempDatabase::execute(const std::string& sql)
 {
-    update::Query query(adminSession());
+    firebird::Query query(adminSession());
     query.runStatement(sql);
 }
 
 void TempDatabase::executeScript(std::string_view script)
 {
-    update::Query query(adminSession());
+    firebird::Query query(adminSession());
     for (const std::string& sql : splitIsqlScript(script))
         query.runStatement(sql);
 }
@@ -113,7 +113,7 @@ void TempDatabase::executeScriptFile(const std::filesystem::path& file) { execut
 
 std::vector<std::vector<std::string>> TempDatabase::rows(const std::string& select)
 {
-    update::Query query(adminSession());
+    firebird::Query query(adminSession());
     query.openSelect(select);
     std::vector<std::vector<std::string>> result;
     for (; !query.eof(); query.next()) {
@@ -133,12 +133,12 @@ std::string TempDatabase::scalar(const std::string& select)
 }
 
 void TempDatabase::bulkInsert(const std::string& sql, std::size_t rowCount,
-                              const std::function<void(update::PreparedStatement&, std::size_t)>& bind)
+                              const std::function<void(firebird::PreparedStatement&, std::size_t)>& bind)
 {
-    update::DatabaseSession& session = adminSession();
+    firebird::DatabaseSession& session = adminSession();
     session.startTransaction();
     try {
-        update::PreparedStatement statement(session, sql);
+        firebird::PreparedStatement statement(session, sql);
         for (std::size_t i = 0; i < rowCount; ++i) {
             bind(statement, i);
             statement.execute();

@@ -43,7 +43,7 @@ public:
     // Parameters that open this file as the given user: in-process with an
     // empty password, or, once served, through the server with the user's
     // password there.
-    update::ConnectionParams connectionParams(const std::string& userName = kProgramUser) const;
+    firebird::ConnectionParams connectionParams(const std::string& userName = kProgramUser) const;
 
     // From now on the fixture's own session, and connectionParams(), go
     // through the server (the fixture's as SYSDBA). Drops the embedded
@@ -63,10 +63,10 @@ public:
     // Runs an INSERT (or any statement) with '?' parameters once per row in
     // one transaction; bind sets the parameters of row i.
     void bulkInsert(const std::string& sql, std::size_t rowCount,
-                    const std::function<void(update::PreparedStatement&, std::size_t)>& bind);
+                    const std::function<void(firebird::PreparedStatement&, std::size_t)>& bind);
 
     // The fixture's own SYSDBA session, connected on first use.
-    update::DatabaseSession& adminSession();
+    firebird::DatabaseSession& adminSession();
     // Drops the fixture's own connection, e.g. before copying the file.
     void disconnectAdmin() { admin_.disconnect(); }
 
@@ -76,7 +76,7 @@ public:
 private:
     std::filesystem::path folder_;
     const FirebirdServer* server_ = nullptr;
-    update::DatabaseSession admin_;
+    firebird::DatabaseSession admin_;
 };
 
 }  // namespace test_support

@@ -18,9 +18,9 @@ namespace {
 using test_support::everyRow;
 using test_support::FirebirdServer;
 using test_support::TempDatabase;
-using update::DatabaseSession;
+using firebird::DatabaseSession;
 using update::PassOutcome;
-using update::Query;
+using firebird::Query;
 
 // A PLU with price 10.60 and tax code 1 at character 8, which every pass
 // below with tax code "1" rewrites.
@@ -150,12 +150,12 @@ TEST_F(ServerPassTest, RowHeldByATillFailsThePassWithinTheLockWaitChangingNothin
 TEST_F(ServerPassTest, WrongPasswordFailsTheConnectionChangingNothing)
 {
     const std::vector<std::string> before = servedRows();
-    update::ConnectionParams params = served.connectionParams();
+    firebird::ConnectionParams params = served.connectionParams();
     params.password += "x";
     try {
         session.connect(params);
         ADD_FAILURE() << "connected with a wrong password";
-    } catch (const update::DatabaseError& e) {
+    } catch (const firebird::DatabaseError& e) {
         EXPECT_EQ(std::string(e.what()), server_test::kLoginFailure);
     }
     EXPECT_FALSE(session.connected());

@@ -103,15 +103,15 @@ TEST_F(UpdatePassAllOrNothingTest, FailingUpdateStatementRollsBackEveryTable)
 TEST_F(UpdatePassAllOrNothingTest, MissingColumnFailsThePassChangingNothing)
 {
     db.execute("ALTER TABLE MAS_SCAN_PLU DROP M_DEPARTMENT");
-    expectFailureChangingNothing<update::DatabaseError>("M_DEPARTMENT", false);
+    expectFailureChangingNothing<firebird::DatabaseError>("M_DEPARTMENT", false);
 }
 
 TEST_F(UpdatePassAllOrNothingTest, RowHeldByAnotherConnectionFailsThePassWithinTheWait)
 {
-    update::DatabaseSession other;
+    firebird::DatabaseSession other;
     other.connect(db.connectionParams());
     other.startTransaction();
-    update::Query holder(other);
+    firebird::Query holder(other);
     holder.runStatement("UPDATE MAS_PLU SET M_NAME = 'held' WHERE M_CODE = '1002'");
 
     settings.lockTimeoutSeconds = 1;

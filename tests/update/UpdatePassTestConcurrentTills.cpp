@@ -62,7 +62,7 @@ protected:
     // A sale on the till: its own statement, committed at once.
     void sell(const std::string& statement)
     {
-        update::Query sale(till);
+        firebird::Query sale(till);
         sale.runStatement(statement);
     }
 
@@ -71,7 +71,7 @@ protected:
         return db.scalar("SELECT M_NAME FROM " + table + " WHERE M_CODE = '" + code + "'");
     }
 
-    update::DatabaseSession till;
+    firebird::DatabaseSession till;
     TillObserver tillObserver;
 };
 
@@ -115,7 +115,7 @@ TEST_F(ConcurrentTillTest, ARowHeldAndCommittedWithinTheWaitIsUpdatedAfterTheCom
     // The till holds the PLU (a sale not yet committed) and commits it 300 ms
     // after the pass has begun waiting.
     till.startTransaction();
-    update::Query sale(till);
+    firebird::Query sale(till);
     sale.runStatement("UPDATE MAS_PLU SET M_NAME = 'sold' WHERE M_CODE = '1001'");
     std::thread commitLater;
     tillObserver.onTableStarted["MAS_PLU"] = [&] {

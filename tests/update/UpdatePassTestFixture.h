@@ -80,7 +80,7 @@ protected:
     // The stored price as another connection sees it (so only committed work).
     double storedPrice(const std::string& table, const std::string& menuCode, const std::string& code)
     {
-        update::Query query(db.adminSession());
+        firebird::Query query(db.adminSession());
         query.openSelect("SELECT M_Price FROM " + table + " WHERE M_MENUCODE = " + pricing::quoted(menuCode) +
                          " AND M_CODE = " + pricing::quoted(code));
         if (query.eof())
@@ -92,8 +92,8 @@ protected:
     std::vector<std::string> allRows() { return test_support::everyRow(db.adminSession()); }
 
     test_support::TempDatabase db;
-    update::DatabaseSession session;
-    update::Query qryTemp{session};
+    firebird::DatabaseSession session;
+    firebird::Query qryTemp{session};
     update::PassSettings settings{"6", "7"};
     RecordingObserver observer;
 };

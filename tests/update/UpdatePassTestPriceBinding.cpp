@@ -17,10 +17,10 @@
 namespace {
 
 using pass_test::ItemRow;
-using update::DatabaseError;
+using firebird::DatabaseError;
 using update::PassOutcome;
-using update::PreparedStatement;
-using update::Query;
+using firebird::PreparedStatement;
+using firebird::Query;
 
 // The update statement with the price written into its text, exactly as the
 // back office has always built it.
