@@ -163,7 +163,7 @@ const PreparedStatement::InputLayout& PreparedStatement::inputLayout()
     }
 
     // A statement whose parameter types vary from one execution to the next
-    // (many prices, each typed as its own literal) would otherwise collect
+    // (many values, each typed as its own literal) would otherwise collect
     // layouts without end.
     constexpr std::size_t kMaxLayouts = 16;
     if (layouts_.size() == kMaxLayouts) {

@@ -67,7 +67,7 @@ struct JournalInfo {
     std::filesystem::path file;
     JournalKind kind = JournalKind::Pass;
     std::string database;    // as it was connected to
-    std::string databaseId;  // see databaseIdentity()
+    std::string databaseId;  // see firebird::databaseIdentity()
     std::string user;
     std::string taxCode;     // "1".."9", or empty when none was chosen
     bool xjSeries = false;
