@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "pricing/PriceEnvironment.h"
+
 void WindowPassObserver::tableStarted(const std::string& tableName)
 {
     rowsDone_ = 0;
@@ -46,6 +48,9 @@ void WindowPassObserver::showRowsDone()
 void WindowPassObserver::handleEvents()
 {
     QCoreApplication::processEvents();
+    // A library the events loaded (a style, an input method) may have
+    // changed the floating-point state the pass computes in.
+    pricing::PriceEnvironment::reapply();
     // Counted from after the turn, so slow event handling never crowds out the rows.
     nextTurn_ = Clock::now() + kTimeSlice;
 }

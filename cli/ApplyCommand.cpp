@@ -23,6 +23,7 @@
 #include "firebird/Query.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournaledPass.h"
+#include "pricing/PriceEnvironment.h"
 #include "update/PriceWriter.h"
 
 namespace cli {
@@ -81,6 +82,7 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
     }
 
     try {
+        const pricing::PriceEnvironment exactPrices;  // worker threads start in whatever state
         journal::JournalInfo header;
         header.kind = journal::JournalKind::Pass;
         header.database = store.journalDatabase;

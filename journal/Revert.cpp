@@ -5,6 +5,7 @@
 #include "firebird/DatabaseAddress.h"
 #include "journal/CurrentPrice.h"
 #include "journal/JournalFolder.h"
+#include "pricing/PriceEnvironment.h"
 #include "update/PriceWriter.h"
 #include "update/StoredPrice.h"
 #include "update/UpdatePass.h"
@@ -59,6 +60,7 @@ Journal checkRevertable(const std::filesystem::path& journalFile, firebird::Data
 
 RevertResult revertJournal(const Journal& journal, firebird::DatabaseSession& connected, int lockWaitSeconds)
 {
+    const pricing::PriceEnvironment exactPrices;  // the engine converts the prices put back in this thread
     JournalInfo header = journal.info;
     header.kind = JournalKind::Revert;
     header.reverts = journal.info.file.filename().string();

@@ -1,6 +1,7 @@
 #include "update/UpdatePass.h"
 
 #include "firebird/PreparedStatement.h"
+#include "pricing/PriceEnvironment.h"
 #include "update/RowPricing.h"
 
 #include <optional>
@@ -120,6 +121,7 @@ firebird::TransactionOptions passTransaction() { return firebird::TransactionOpt
 PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder)
 {
+    const pricing::PriceEnvironment exactPrices;  // whatever state this thread was left in
     session.startTransaction(passTransaction());
     PassReport report;
     try {
