@@ -1,7 +1,7 @@
 #include "settings/IniFile.h"
 
+#include "platform/FileBytes.h"
 #include "pricing/NumberText.h"
-#include "settings/FileBytes.h"
 
 #include <optional>
 #include <string_view>
@@ -9,6 +9,8 @@
 
 namespace settings {
 namespace {
+
+using platform::FileContent;
 
 constexpr const char* lineEnd = "\r\n";
 
@@ -149,14 +151,14 @@ std::string unquote(std::string value)
 
 } // namespace
 
-IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const
 {
     // A file that is absent or cannot be read (a folder of that name, say)
     // simply holds no settings.
-    const FileContent content = readFileContent(path_);
+    const FileContent content = platform::readFileContent(path_);
     if (content.state != FileContent::State::Regular) return defaultValue;
     auto value = findValue(content.bytes, section, key);
     if (!value) return defaultValue;
@@ -179,11 +181,11 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value)
 {
-    const IniWriteError failure("Unable to write to " + path_.string());
+    const IniWriteError failure("Unable to write to " + path_);
     // A link is written through, so the file it names is the one that changes.
-    const std::filesystem::path target = finalLinkTarget(path_);
+    const std::string target = platform::finalLinkTarget(path_);
     // Never replace a file whose other lines could not be read first.
-    const FileContent before = readFileContent(target);
+    const FileContent before = platform::readFileContent(target);
     if (before.state == FileContent::State::Unreadable) throw failure;
     Document doc = parse(before.bytes);
     auto& lines = doc.lines;
@@ -212,7 +214,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
         lines.push_back(Line{newLine, lineEnd});
     }
 
-    if (!replaceFileBytes(target, before, compose(doc))) throw failure;
+    if (!platform::replaceFileBytes(target, before, compose(doc))) throw failure;
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, std::int32_t value)

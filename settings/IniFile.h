@@ -13,10 +13,10 @@
 // end in CR LF. Texts are bytes: nothing is re-encoded. A UTF-8 byte-order
 // mark before the first line is passed over when reading and kept on writing.
 // A file that cannot be read (a folder of that name, say) reads as absent.
-// A write goes through a link to its target and keeps the file's owner, mode
-// and links (see FileBytes.h).
+// A write goes through a link to its target and keeps what the file is: its
+// owner, mode and links, or on Windows its attributes and security (see
+// platform/FileBytes.h). The file's path is bytes, as the operator gave it.
 #include <cstdint>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -30,9 +30,9 @@ public:
 
 class IniFile {
 public:
-    explicit IniFile(std::filesystem::path path);
+    explicit IniFile(std::string path);
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::string& path() const { return path_; }
 
     // Longest value handed back; a longer one is cut here.
     static constexpr std::size_t maxValueLength = 2047;
@@ -52,7 +52,7 @@ public:
     void writeBool(const std::string& section, const std::string& key, bool value);
 
 private:
-    std::filesystem::path path_;
+    std::string path_;
 };
 
 } // namespace settings

@@ -5,7 +5,6 @@
 #include "settings/IniFile.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 namespace settings {
@@ -30,7 +29,8 @@ struct DatabaseLogin {
 
 class Settings {
 public:
-    explicit Settings(const std::filesystem::path& iniFileName) : ini_(iniFileName) {}
+    // The file's path as bytes.
+    explicit Settings(const std::string& iniFileName) : ini_(iniFileName) {}
 
     // Missing file, section or key gives the defaults of Entries.
     Entries read() const;

@@ -1,9 +1,8 @@
 #include "settings/Validation.h"
 
+#include "platform/FileStatus.h"
 #include "pricing/TextOps.h"
 #include "settings/DatabaseLocation.h"
-
-#include <filesystem>
 
 namespace settings {
 
@@ -40,8 +39,7 @@ bool validateFolder(const std::string& dbPath, const Report& report)
     Checks check(report);
     const std::string folder = pricing::trim(dbPath);
     check(folder.empty(), "Please select Back Office DB path");
-    std::error_code ec;
-    check(!std::filesystem::is_regular_file(databaseFileIn(folder), ec), "VURADEZ.GDB not found in mention path");
+    check(!platform::isRegularFile(databaseFileIn(folder)), "VURADEZ.GDB not found in mention path");
     return check.ok();
 }
 

@@ -124,7 +124,7 @@ TEST_P(SettingsFileKeeps, EverythingTheSaveDidNotWrite)
         user.emplace();
         ASSERT_TRUE(user->ok());
     }
-    settings::Settings settings(file);
+    settings::Settings settings(file.string());
     settings::Entries e = settings.read();
     EXPECT_EQ(e.dbPath, c.readsEntries ? "C:\\Donn\xE9" "es" : "C:\\QelDev\\NewVorn\\Db");
     EXPECT_EQ(settings.readLogin().userName, c.readsEntries ? "CASHIER" : "BVTTOY");

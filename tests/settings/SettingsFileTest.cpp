@@ -25,7 +25,7 @@ TEST_P(TaxCodeForms, ReadAsThePlatformReadsIntegers)
     std::string content = "[VORN]\r\n";
     if (GetParam().line) content += std::string(GetParam().line) + "\r\n";
     dir.write("Update.ini", content);
-    EXPECT_EQ(settings::Settings(dir / "Update.ini").read().taxCodeIndex, GetParam().expected) << content;
+    EXPECT_EQ(settings::Settings(dir.bytes("Update.ini")).read().taxCodeIndex, GetParam().expected) << content;
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, TaxCodeForms,
@@ -46,7 +46,7 @@ TEST(Settings, XjCheckIsTrueForAnyNonZeroInteger)
     for (auto [value, checked] : cases) {
         TempFolder dir;
         dir.write("Update.ini", std::string("[vorn]\r\nXJCHECK=") + value + "\r\n");
-        EXPECT_EQ(settings::Settings(dir / "Update.ini").read().xjSeries, checked) << value;
+        EXPECT_EQ(settings::Settings(dir.bytes("Update.ini")).read().xjSeries, checked) << value;
     }
 }
 
@@ -55,13 +55,13 @@ TEST(Settings, DefaultsWithoutFileSectionOrKey)
     TempFolder dir;
     for (const char* content : {static_cast<const char*>(nullptr), "[OTHER]\r\nDB_PATH=x\r\n", "[VORN]\r\n"}) {
         if (content) dir.write("Update.ini", content);
-        const settings::Entries e = settings::Settings(dir / "Update.ini").read();
+        const settings::Entries e = settings::Settings(dir.bytes("Update.ini")).read();
         EXPECT_EQ(e.dbPath, "C:\\QelDev\\NewVorn\\Db");
         EXPECT_EQ(e.oldRate, "6");
         EXPECT_EQ(e.newRate, "0");
         EXPECT_EQ(e.taxCodeIndex, 0);
         EXPECT_FALSE(e.xjSeries);
-        const settings::DatabaseLogin login = settings::Settings(dir / "Update.ini").readLogin();
+        const settings::DatabaseLogin login = settings::Settings(dir.bytes("Update.ini")).readLogin();
         EXPECT_EQ(login.userName, "BVTTOY");
         EXPECT_EQ(login.password, "");
     }
@@ -74,7 +74,7 @@ TEST(IniFile, TextValuesLoseSurroundingBlanksAndOnePairOfQuotes)
                        "A=  spaced  \r\nB=\"quoted\"\r\nC='single'\r\nD=\"\"twice\"\"\r\n"
                        "E=\r\nF=\"mismatched'\r\nG = a=b\r\nH=caf\xE9\r\n"
                        "[NEXT]\r\nI=elsewhere\r\n");
-    IniFile ini(dir / "x.ini");
+    IniFile ini(dir.bytes("x.ini"));
     const std::pair<const char*, const char*> cases[] = {
         {"A", "spaced"}, {"b", "quoted"},       {"C", "single"}, {"D", "\"twice\""}, {"E", ""},
         {"F", "\"mismatched'"}, {"G", "a=b"}, {"H", "caf\xE9"}, {"I", "default"}};
@@ -85,7 +85,7 @@ TEST(IniFile, LongValuesAreCutAt2047Characters)
 {
     TempFolder dir;
     dir.write("x.ini", "[VORN]\nDB_PATH=" + std::string(3000, 'p') + "\n");
-    EXPECT_EQ(IniFile(dir / "x.ini").readString("VORN", "DB_PATH", "").size(), 2047u);
+    EXPECT_EQ(IniFile(dir.bytes("x.ini")).readString("VORN", "DB_PATH", "").size(), 2047u);
 }
 
 TEST(IniFile, WritesChangeOnlyTheirOwnKey)
@@ -100,7 +100,7 @@ TEST(IniFile, WritesChangeOnlyTheirOwnKey)
                                "[OTHER]\r\n"
                                "OLDRATE=untouched\n";
     dir.write("Update.ini", before);
-    settings::Settings(dir / "Update.ini").write({"/srv/db", " 6 ", "7", -1, true});
+    settings::Settings(dir.bytes("Update.ini")).write({"/srv/db", " 6 ", "7", -1, true});
     const std::string after = dir.read("Update.ini");
     EXPECT_EQ(after, "; set up by the installer\r\n"
                      "[vorn]\r\n"
@@ -114,34 +114,34 @@ TEST(IniFile, WritesChangeOnlyTheirOwnKey)
                      "\r\n"
                      "[OTHER]\r\n"
                      "OLDRATE=untouched\n");
-    const settings::Entries e = settings::Settings(dir / "Update.ini").read();
+    const settings::Entries e = settings::Settings(dir.bytes("Update.ini")).read();
     EXPECT_EQ(e.oldRate, "6");  // blanks typed around it are gone at the next read
     EXPECT_EQ(e.taxCodeIndex, -1);
-    EXPECT_EQ(settings::Settings(dir / "Update.ini").readLogin().userName, "CASHIER");
+    EXPECT_EQ(settings::Settings(dir.bytes("Update.ini")).readLogin().userName, "CASHIER");
 }
 
 TEST(IniFile, WriteCreatesFileAndSection)
 {
     TempFolder dir;
-    settings::Settings(dir / "Update.ini").write({"D:\\db", "6", "0", 0, false});
+    settings::Settings(dir.bytes("Update.ini")).write({"D:\\db", "6", "0", 0, false});
     EXPECT_EQ(dir.read("Update.ini"), "[VORN]\r\nDB_PATH=D:\\db\r\nOLDRATE=6\r\nNEWRATE=0\r\nTAXCODE=0\r\nXJCHECK=0\r\n");
 
     dir.write("other.ini", "[A]\r\nK=v");  // no line end at the end of the file
-    IniFile(dir / "other.ini").writeString("VORN", "OLDRATE", "6");
+    IniFile(dir.bytes("other.ini")).writeString("VORN", "OLDRATE", "6");
     EXPECT_EQ(dir.read("other.ini"), "[A]\r\nK=v\r\n[VORN]\r\nOLDRATE=6\r\n");
 }
 
 TEST(IniFile, UnwritableLocationRaisesTheOperatorsMessage)
 {
     TempFolder dir;
-    const auto path = dir / "missing" / "Update.ini";
+    const std::string path = dir.bytes("missing") + "/Update.ini";
     try {
         settings::Settings(path).write({});
         FAIL() << "no failure";
     } catch (const settings::IniWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
     }
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST(Validation, ReportsEveryProblemInOrder)
     TempFolder dir;
     dir.write("VURADEZ.GDB", "");
     std::filesystem::create_directories(dir / "folder-only" / "VURADEZ.GDB");
-    const std::string db = dir.path().string();
+    const std::string db = dir.bytes();
     const std::string missing = "VURADEZ.GDB not found in mention path";
 
     struct Case {
@@ -35,8 +35,8 @@ TEST(Validation, ReportsEveryProblemInOrder)
         {{"", "", ""}, {"Please select Back Office DB path", missing, "Please input old rate", "Please input new rate"}},
         {{db, "-5", "6.5"}, {"Old rate must be in number", "New rate must be in number"}},
         {{db, "6 5", "99999999999"}, {"Old rate must be in number"}},
-        {{(dir / "nowhere").string(), "6", " "}, {missing, "Please input new rate"}},
-        {{(dir / "folder-only").string(), "6", "7"}, {missing}},
+        {{dir.bytes("nowhere"), "6", " "}, {missing, "Please input new rate"}},
+        {{dir.bytes("folder-only"), "6", "7"}, {missing}},
     };
     for (const auto& c : cases) {
         bool ok = false;

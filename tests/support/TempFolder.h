@@ -21,6 +21,13 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // The folder, or `name` in it, in the program's form of a path: bytes
+    // (UTF-8 on Windows, where path::string() would use the code page).
+    std::string bytes(const std::string& name = {}) const
+    {
+        const std::u8string text = (name.empty() ? path_ : path_ / name).u8string();
+        return std::string(text.begin(), text.end());
+    }
 
     void write(const std::string& name, const std::string& bytes) const
     {

@@ -1,15 +1,16 @@
-#include "settings/FileBytes.h"
+#include "platform/FileBytes.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
+#include <climits>
 #include <fcntl.h>
 #include <string_view>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace settings {
+#include "platform/File.h"
+#include "platform/RandomName.h"
+
+namespace platform {
 namespace {
 
 // Linux gives up after 40 links in a row; so do we.
@@ -45,27 +46,14 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Six random letters or digits; O_EXCL, not chance, keeps names apart.
-std::string freshSuffix()
-{
-    std::uint64_t seed = 0;
-    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed)
-        seed = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ std::uint64_t(::getpid());
-    static constexpr char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix;
-    for (int i = 0; i < 6; ++i, seed /= 62) suffix += digits[seed % 62];
-    return suffix;
-}
-
 // A new file beside another, under a name nobody else holds (so a leftover of
 // an earlier run never gets in the way); removed again unless it was renamed.
 class TempFile {
 public:
-    TempFile(const std::filesystem::path& beside, mode_t mode)
+    TempFile(const std::string& beside, mode_t mode)
     {
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            path_ = beside;
-            path_ += "." + freshSuffix() + ".tmp";
+            path_ = beside + "." + randomName(6) + ".tmp";
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd_ < 0 && errno != EEXIST) break;
         }
@@ -88,7 +76,7 @@ public:
         fd_ = -1;
         return synced && closed;
     }
-    bool renameOver(const std::filesystem::path& file)
+    bool renameOver(const std::string& file)
     {
         if (::rename(path_.c_str(), file.c_str()) != 0) return false;
         created_ = false;  // it is the file now
@@ -96,21 +84,21 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
+    std::string path_;
     int fd_ = -1;
     bool created_ = false;
 };
 
-// Makes the rename itself durable; a folder that refuses is no failure.
-void syncFolderOf(const std::filesystem::path& file)
+// The folder that holds `file`, as bytes: "." for a bare name.
+std::string folderOf(const std::string& file)
 {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::fsync(fd.get());
+    const std::size_t slash = file.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
 }
 
 // keep: the status of the file being replaced, or null for a new file.
-bool replaceBeside(const std::filesystem::path& file, const std::string& after, const struct stat* keep)
+bool replaceBeside(const std::string& file, const std::string& after, const struct stat* keep)
 {
     // A replacement starts private: it may hold the database password.
     TempFile temp(file, keep ? 0600 : 0666);
@@ -125,7 +113,8 @@ bool replaceBeside(const std::filesystem::path& file, const std::string& after, 
         if (::fchmod(temp.fd(), keep->st_mode & 07777) != 0) return false;
     }
     if (!writeAll(temp.fd(), after) || !temp.syncAndClose() || !temp.renameOver(file)) return false;
-    syncFolderOf(file);
+    // Makes the rename itself durable; a folder that refuses is no failure.
+    (void)syncFolder(folderOf(file));
     return true;
 }
 
@@ -143,7 +132,7 @@ bool overwriteInPlace(int fd, const std::string& before, const std::string& afte
 
 } // namespace
 
-FileContent readFileContent(const std::filesystem::path& file)
+FileContent readFileContent(const std::string& file)
 {
     using State = FileContent::State;
     // Non-blocking, so a pipe of that name cannot hang the program.
@@ -162,28 +151,28 @@ FileContent readFileContent(const std::filesystem::path& file)
     }
 }
 
-std::filesystem::path finalLinkTarget(const std::filesystem::path& file)
+std::string finalLinkTarget(const std::string& file)
 {
-    std::filesystem::path at = file;
+    std::string at = file;
     for (int hop = 0; hop < maxLinkHops; ++hop) {
-        std::error_code notALink;
-        const std::filesystem::path next = std::filesystem::read_symlink(at, notALink);
-        if (notALink) return at;
-        at = next.is_absolute() ? next : at.parent_path() / next;
+        std::string next(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(at.c_str(), next.data(), next.size());
+        if (length <= 0 || std::size_t(length) == next.size()) return at;  // no link (or none we can follow)
+        next.resize(std::size_t(length));
+        // A relative link is taken from the folder of the link.
+        if (next.front() != '/' && at.find('/') != std::string::npos) {
+            const std::string folder = folderOf(at);
+            next = (folder == "/" ? "" : folder) + "/" + next;
+        }
+        at = next;
     }
     return at;  // a loop: writing there fails as it should
 }
 
-bool replaceFileBytes(const std::filesystem::path& file, const FileContent& before, const std::string& after)
+bool replaceFileBytes(const std::string& file, const FileContent& before, const std::string& after)
 {
-    switch (before.state) {
-    case FileContent::State::Unreadable:
-        return false;
-    case FileContent::State::Absent:
-        return replaceBeside(file, after, nullptr);
-    case FileContent::State::Regular:
-        break;
-    }
+    if (before.state == FileContent::State::Unreadable) return false;
+    if (before.state == FileContent::State::Absent) return replaceBeside(file, after, nullptr);
     // Only a file this user may write is rewritten, whichever way it is done.
     Descriptor fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
@@ -192,4 +181,4 @@ bool replaceFileBytes(const std::filesystem::path& file, const FileContent& befo
     return overwriteInPlace(fd.get(), before.bytes, after);
 }
 
-} // namespace settings
+} // namespace platform

@@ -1,0 +1,11 @@
+#pragma once
+// What is at a path, without opening it. Paths are bytes (see PathText.h).
+#include <string>
+
+namespace platform {
+
+// A regular file (through links): not a folder, a device or a pipe, and
+// not absent.
+bool isRegularFile(const std::string& path);
+
+} // namespace platform

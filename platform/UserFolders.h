@@ -1,0 +1,12 @@
+#pragma once
+// Where a program keeps the data of the user who runs it, as bytes:
+//   POSIX:   $XDG_DATA_HOME when it is absolute, else ~/.local/share;
+//   Windows: the user's local application data (FOLDERID_LocalAppData).
+#include <string>
+
+namespace platform {
+
+// Throws SystemError when the system knows no such folder.
+std::string userDataFolder();
+
+} // namespace platform
