@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Windows build, checked from Debian: cross-builds the layers that are
+# ported to Windows, with their tests, for 64-bit Windows (MinGW-w64, POSIX
+# threads, linked statically) into build-windows/, and runs those tests under
+# Wine, headless, in a Wine prefix of their own inside build-windows/.
+# Installs what is missing first.
+#
+# Tests that need a Firebird database or server stay Linux-only: the Linux
+# build (./test) runs them; Debian has no Firebird for Windows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The Windows tests' own GoogleTest is built from Debian's sources of it.
+scripts/install-missing.sh --no-install-recommends \
+  cmake g++-mingw-w64-x86-64-posix googletest wine wine64
+
+# Built for Windows, with their tests that need no database.
+layers="platform;pricing;settings"
+build=build-windows
+
+started=$SECONDS
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_LAYERS="$layers" -DDATABASE_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)"
+built=$SECONDS
+
+# No display, no Mono or Gecko to offer, no debug chatter.
+export WINEPREFIX="$PWD/$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Making the Wine prefix $WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+fi
+echo "Tests under Wine (those that need Firebird run only in the Linux build):"
+status=0
+ctest --test-dir "$build" --output-on-failure || status=$?
+# The prefix's wineserver ends by itself once the last program did.
+wineserver --wait
+echo "Windows check: build $((built - started)) s, Wine $((SECONDS - built)) s"
+exit $status
