@@ -35,7 +35,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 echo "Tests under Wine (those that need Firebird run only in the Linux build):"
 status=0
-ctest --test-dir "$build" --output-on-failure || status=$?
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
 # The prefix's wineserver ends by itself once the last program did.
 wineserver --wait
 echo "Windows check: build $((built - started)) s, Wine $((SECONDS - built)) s"
