@@ -9,14 +9,47 @@ std::string withThousands(std::int64_t count)
     return count < 0 ? "-" + digits : digits;
 }
 
+namespace {
+
+// "from 6% to 7% for tax code 1"
+std::string changeText(const journal::JournalInfo& change)
+{
+    const std::string taxCode = change.taxCode.empty() ? "no tax code" : "tax code " + change.taxCode;
+    return "from " + std::to_string(change.oldRate) + "% to " + std::to_string(change.newRate) + "% for " + taxCode +
+           (change.xjSeries ? " (XJ series)" : "");
+}
+
+std::string pricesText(std::int64_t prices) { return withThousands(prices) + (prices == 1 ? " price" : " prices"); }
+
+}  // namespace
+
 std::string repeatQuestion(const journal::JournalInfo& applied)
 {
-    const std::string taxCode = applied.taxCode.empty() ? "no tax code" : "tax code " + applied.taxCode;
-    const std::int64_t prices = applied.changed();
-    return "These prices were already changed from " + std::to_string(applied.oldRate) + "% to " +
-           std::to_string(applied.newRate) + "% for " + taxCode + (applied.xjSeries ? " (XJ series)" : "") + " on " +
-           journal::displayTime(applied.appliedAt()) + " (" + withThousands(prices) +
-           (prices == 1 ? " price" : " prices") + "). Change them again?";
+    return "These prices were already changed " + changeText(applied) + " on " +
+           journal::displayTime(applied.appliedAt()) + " (" + pricesText(applied.changed()) + "). Change them again?";
+}
+
+std::string mixedQuestion(const journal::GuardFinding& finding)
+{
+    const journal::JournalInfo& applied = finding.journal;
+    return "These prices were changed " + changeText(applied) + " on " + journal::displayTime(applied.appliedAt()) +
+           " (" + pricesText(applied.changed()) + "), but the database holds the new prices on " +
+           withThousands(finding.shows.newPrices) + " and the old prices on " + withThousands(finding.shows.oldPrices) +
+           " of " + withThousands(finding.shows.looked()) + " prices looked at. Change them again?";
+}
+
+std::string runningMessage(const journal::JournalInfo& running)
+{
+    const bool revert = running.kind == journal::JournalKind::Revert;
+    return std::string("These prices are being changed ") + (revert ? "back " : "") + changeText(running) +
+           " right now, " + journal::runningSince(running) + ". Nothing was changed.";
+}
+
+std::string applyingMessage(const std::string& note)
+{
+    std::string text = note + ": applying.";
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
 }
 
 } // namespace app

@@ -7,10 +7,29 @@
 #include <string>
 
 #include "journal/Journal.h"
+#include "journal/RepeatGuard.h"
 
 namespace app {
 
 std::string repeatQuestion(const journal::JournalInfo& applied);
+
+// The journal says the change was made, but the database shows it on some
+// prices only:
+//   These prices were changed from 6% to 7% for tax code 1 on 14.12.2026 21:03
+//   (1,234 prices), but the database holds the new prices on 100 and the old
+//   prices on 156 of 256 prices looked at. Change them again?
+std::string mixedQuestion(const journal::GuardFinding& finding);
+
+// Another program makes (or reverts) the same change right now:
+//   These prices are being changed from 6% to 7% for tax code 1 right now,
+//   since 14.12.2026 21:03, by update-selling-price apply (process 4242 on
+//   backoffice1). Nothing was changed.
+std::string runningMessage(const journal::JournalInfo& running);
+
+// A journal the database contradicts, before the pass goes ahead:
+//   The journal of 14.12.2026 21:03 (pass-....csv) says applied, but the
+//   database holds the old prices: applying.
+std::string applyingMessage(const std::string& note);
 
 // 1234567 -> "1,234,567"
 std::string withThousands(std::int64_t count);

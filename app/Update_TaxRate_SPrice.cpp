@@ -8,8 +8,8 @@
 #include "pricing/NumberText.h"
 #include "pricing/TextOps.h"
 #include "firebird/DatabaseAddress.h"
-#include "journal/JournalFolder.h"
 #include "journal/JournaledPass.h"
+#include "journal/RepeatGuard.h"
 #include "update/UpdatePass.h"
 #include "pricing/DecimalRounding.h"
 #include "pricing/RoundToValue.h"
@@ -311,6 +311,7 @@ journal::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const
     header.database = std::filesystem::absolute(database).string();
     header.databaseId = firebird::databaseIdentity(dbVuraDezter, database);
     header.user = userName;
+    header.program = "window";
     header.taxCode = cboTaxCode->currentText().toStdString();
     header.xjSeries = chkXJ->isChecked();
     // The same conversions, with the same failures, as the pass itself.
@@ -319,12 +320,13 @@ journal::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const
     return header;
 }
 
-// True to go on: a first run, or the operator wants the same change again.
-bool Tfrm_Vorn::repeatConfirmed(const journal::JournalInfo& header)
+// The change was made before (or the database shows it on some prices
+// only): true when the operator wants it made again.
+bool Tfrm_Vorn::repeatConfirmed(const journal::GuardFinding& found)
 {
-    const auto applied = journal::findAppliedChange(journalFolder(), dbVuraDezter, header);
-    return !applied || dialogs_->question(QString::fromStdString(app::repeatQuestion(*applied))) ==
-                           app::Dialogs::Answer::Yes;
+    const std::string text = found.verdict == journal::GuardFinding::Verdict::Mixed ? app::mixedQuestion(found)
+                                                                                     : app::repeatQuestion(found.journal);
+    return dialogs_->question(QString::fromStdString(text)) == app::Dialogs::Answer::Yes;
 }
 
 std::filesystem::path Tfrm_Vorn::journalFolder() const
@@ -345,13 +347,19 @@ void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName
     update::PassOutcome outcome;
     try {
         const journal::JournalInfo header = journalHeader(database, userName);
-        if (!repeatConfirmed(header)) {
+        const journal::GuardedStart start = journal::startChange(
+            journalFolder(), dbVuraDezter, header, [&](const journal::GuardFinding& found) { return repeatConfirmed(found); });
+        if (!start.journal) {
+            if (start.finding.verdict == journal::GuardFinding::Verdict::Running)
+                dialogs_->information(QString::fromStdString(app::runningMessage(start.finding.running)));
             dbVuraDezter.disconnect();
             return;
         }
+        for (const std::string& note : start.finding.notes)
+            dialogs_->information(QString::fromStdString(app::applyingMessage(note)));
         passRunning_ = true;
         stopRequested_ = false;
-        outcome = journal::runJournaledPass(dbVuraDezter, qryTemp, settings, observer, journalFolder(), header).outcome;
+        outcome = journal::runJournaledPass(dbVuraDezter, qryTemp, settings, observer, *start.journal).outcome;
     } catch (const update::UpdateStatementError& e) {
         passRunning_ = false;
         dbVuraDezter.disconnect();

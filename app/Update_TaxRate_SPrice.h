@@ -7,6 +7,7 @@
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 #include "journal/Journal.h"
+#include "journal/RepeatGuard.h"
 #include "pricing/Currency.h"
 #include "settings/Settings.h"
 
@@ -90,7 +91,7 @@ private:
     void runPass(const std::string& database, const std::string& userName);
     // The change about to be made, for the journal and the repeat guard.
     journal::JournalInfo journalHeader(const std::string& database, const std::string& userName);
-    bool repeatConfirmed(const journal::JournalInfo& header);
+    bool repeatConfirmed(const journal::GuardFinding& found);
     // "journal" beside Update.ini.
     std::filesystem::path journalFolder() const;
     void resetAfterPass();

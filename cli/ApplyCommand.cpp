@@ -21,8 +21,8 @@
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
-#include "journal/JournalFolder.h"
 #include "journal/JournaledPass.h"
+#include "journal/RepeatGuard.h"
 #include "pricing/PriceEnvironment.h"
 #include "update/PriceWriter.h"
 
@@ -62,6 +62,21 @@ struct ApplyJob {
     ClaimedDatabases& claimed;
 };
 
+// Why the repeat guard let this store alone.
+std::string guardReason(const journal::GuardFinding& finding)
+{
+    switch (finding.verdict) {
+    case journal::GuardFinding::Verdict::Running: return "this change is " + journal::runningText(finding.running);
+    case journal::GuardFinding::Verdict::Mixed:
+        return journal::mixedText(finding) + "; check the prices (--again applies the change anyway)";
+    case journal::GuardFinding::Verdict::InEffect:
+    case journal::GuardFinding::Verdict::Clear: break;
+    }
+    const journal::JournalInfo& applied = finding.journal;
+    return "already applied on " + journal::displayTime(applied.appliedAt()) + " (" +
+           std::to_string(applied.changed()) + " prices), journal " + applied.file.filename().string();
+}
+
 StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const ApplyJob& job)
 {
     StoreOutcome outcome;
@@ -92,36 +107,37 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
         header.xjSeries = job.change.xjSeries;
         header.oldRate = job.change.oldRate;
         header.newRate = job.change.newRate;
+        header.program = "update-selling-price apply";
 
         if (const std::string other = job.claimed.claim(header.databaseId, store.named); !other.empty()) {
             outcome.kind = StoreOutcome::Skipped;
             outcome.text = "skipped: the same database as " + other;
             return outcome;
         }
-        if (!job.again) {
-            job.board.status(index, "checking the journals");
-            if (const auto applied = journal::findAppliedChange(job.journalFolder, session, header)) {
-                outcome.kind = StoreOutcome::Skipped;
-                outcome.text = "skipped: already applied on " + journal::displayTime(applied->appliedAt()) + " (" +
-                               std::to_string(applied->changed()) + " prices), journal " +
-                               applied->file.filename().string();
-                return outcome;
-            }
+        job.board.status(index, "checking the journals");
+        const journal::GuardedStart start = journal::startChange(
+            job.journalFolder, session, header, [&](const journal::GuardFinding&) { return job.again; });
+        if (!start.journal) {
+            outcome.kind = StoreOutcome::Skipped;
+            outcome.text = "skipped: " + guardReason(start.finding);
+            return outcome;
         }
+        std::string found;
+        for (const std::string& note : start.finding.notes) found += "; " + note + ": applying";
 
         update::PassSettings settings;
         settings.oldRateText = job.change.oldRateText;
         settings.newRateText = job.change.newRateText;
         settings.xjSeries = job.change.xjSeries;
         StoreProgress progress(job.board, index, job.change.taxCode);
-        std::filesystem::path journal;
-        const update::PassReport report = journal::runJournaledPass(session, qryTemp, settings, progress,
-                                                                   job.journalFolder, header, &journal);
+        const std::filesystem::path journal = start.journal->file();
+        const update::PassReport report =
+            journal::runJournaledPass(session, qryTemp, settings, progress, *start.journal);
         if (report.outcome == update::PassOutcome::Stopped)
             return fail("stopped: interrupted, nothing changed; journal " + journal.filename().string());
         outcome.kind = StoreOutcome::Applied;
         outcome.changed = report.changed();
-        outcome.text = "applied, journal " + journal.filename().string();
+        outcome.text = "applied, journal " + journal.filename().string() + found;
         return outcome;
     } catch (const update::UpdateStatementError& e) {
         return fail("update failed, nothing changed: " + oneLine(e.what()));

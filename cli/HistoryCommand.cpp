@@ -13,6 +13,7 @@
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "journal/JournalFolder.h"
+#include "journal/RepeatGuard.h"
 
 namespace cli {
 namespace {
@@ -44,7 +45,11 @@ bool resolvePendingPasses(journal::JournalListing& listing, const Login& login)
 
 std::string outcomeOf(const journal::JournalInfo& info, const std::vector<journal::JournalInfo>& all)
 {
+    if (info.running && info.state == journal::JournalState::Incomplete)
+        return "running: " + journal::runningText(info);
     std::string text = journal::stateName(info.state);
+    if (info.foundChanged() > 0)
+        text += " (" + std::to_string(info.foundChanged()) + " prices already had this change)";
     // Its revert was reverted in turn: the pass's prices are back.
     if (info.state == journal::JournalState::Reverted && journal::inEffect(info, all))
         return "in effect again (" + text + " by " + info.stateNote + ", which was undone)";
@@ -76,11 +81,12 @@ int runHistory(const CommandLine& line)
     auto known = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
     for (const journal::JournalInfo& info : listing.journals)
         table.add({known(journal::displayTime(info.started)), known(info.database),
-                   info.started.empty() ? "-" : describeChange(info), std::to_string(info.changed()),
+                   info.started.empty() ? "-" : describeChange(info), std::to_string(info.pricesChanged()),
                    info.file.filename().string(), outcomeOf(info, listing.journals)});
     table.print(stdout);
+    // Listed, but no reason to fail: a file that is no journal stays in the folder.
     for (const std::string& why : listing.unreadable) std::printf("unreadable: %s\n", oneLine(why).c_str());
-    return allAsked && listing.unreadable.empty() ? kSuccess : kFailed;
+    return allAsked ? kSuccess : kFailed;
 }
 
 }  // namespace cli

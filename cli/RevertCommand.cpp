@@ -33,10 +33,9 @@ std::filesystem::path journalFile(const CommandLine& line)
     return ec ? found : absolute;
 }
 
-std::string question(const journal::Journal& journal)
+std::string question(const journal::JournalInfo& info)
 {
-    const journal::JournalInfo& info = journal.info;
-    return "Put back " + std::to_string(journal.rows.size()) + " prices of " + info.database + " that " +
+    return "Put back " + std::to_string(info.changed()) + " prices of " + info.database + " that " +
            info.file.filename().string() + " (" + describeChange(info) + ", " + journal::displayTime(info.appliedAt()) +
            ") changed?";
 }
@@ -50,9 +49,9 @@ int runRevert(const CommandLine& line)
     const std::filesystem::path file = journalFile(line);
     const Login login = findLogin(line.settingsFile);
 
-    journal::Journal journal;
+    journal::JournalInfo told;
     try {
-        journal = journal::readJournal(file);
+        told = journal::readJournalInfo(file);
     } catch (const journal::JournalError& e) {
         tell(e.what());
         return kFailed;
@@ -60,20 +59,20 @@ int runRevert(const CommandLine& line)
 
     firebird::DatabaseSession session;
     try {
-        session.connect(connectionParams(login, journal.info.database));
+        session.connect(connectionParams(login, told.database));
     } catch (const std::exception& e) {
-        tell("cannot connect to " + journal.info.database + ": " + oneLine(e.what()) + "; nothing was changed");
+        tell("cannot connect to " + told.database + ": " + oneLine(e.what()) + "; nothing was changed");
         return kFailed;
     }
 
     journal::RevertResult result;
     try {
-        const journal::Journal revertable = journal::checkRevertable(file, session);
+        const journal::JournalInfo revertable = journal::checkRevertable(file, session);
         if (!confirm(question(revertable), line.yes)) {
             tell("nothing was changed");
             return kFailed;
         }
-        result = journal::revertJournal(revertable, session);
+        result = journal::revertJournal(revertable, session, 10, "update-selling-price revert");
     } catch (const journal::RevertRefused& e) {
         tell(e.what());
         return kFailed;
@@ -82,16 +81,29 @@ int runRevert(const CommandLine& line)
         return kFailed;
     }
 
-    tell("restored " + std::to_string(result.restored) + " prices; journal " + result.journal.string());
-    if (result.leftAlone.empty()) return kSuccess;
+    const std::string already = std::to_string(result.alreadyReverted) +
+                                (result.alreadyReverted == 1 ? " price already held its" : " prices already held their") +
+                                " old value";
+    if (result.recorded())
+        tell("restored " + std::to_string(result.restored) + " prices" +
+             (result.alreadyReverted ? "; " + already : std::string()) + "; journal " + result.journal.string());
+    else
+        tell("nothing to put back: " + already + " (reverted elsewhere, or an older copy of the database put back)" +
+             (result.leftAloneCount ? ", the rest changed since" : "") +
+             "; nothing was changed, and this revert is not recorded as one");
+    if (result.leftAloneCount == 0) return result.recorded() ? kSuccess : kSkipped;
 
-    const std::size_t left = result.leftAlone.size();
+    const std::int64_t left = result.leftAloneCount;
     tell(std::to_string(left) + (left == 1 ? " row was" : " rows were") +
-         " changed since the pass and left as they are now:");
+         " changed since the pass and left as they are now" +
+         (result.leftAlone.size() < static_cast<std::size_t>(left)
+              ? " (the first " + std::to_string(result.leftAlone.size()) + " listed)"
+              : std::string()) +
+         ":");
     TextTable table({"TABLE", "MENU CODE", "CODE", "BEFORE", "AFTER", "NOW"}, {false, false, false, true, true, true});
-    for (const journal::LeftAlone& left : result.leftAlone)
-        table.add({left.row.table, left.row.menuCode, left.row.code, left.row.before, left.row.after,
-                   left.now.empty() ? "(gone)" : left.now});
+    for (const journal::LeftAlone& row : result.leftAlone)
+        table.add({row.row.table, row.row.menuCode, row.row.code, row.row.before, row.row.after,
+                   row.now.empty() ? "(gone)" : row.now});
     table.print(stdout);
     return kPartlyRestored;
 }

@@ -1,5 +1,7 @@
 #include "journal/Csv.h"
 
+#include <algorithm>
+
 namespace journal {
 
 namespace {
@@ -50,18 +52,49 @@ std::string csvRecord(const std::vector<std::string>& fields)
 
 void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) { appendRecord(out, fields); }
 
-std::optional<std::vector<std::string>> CsvReader::next()
+CsvStream::CsvStream(Source source, std::size_t maxRecordBytes, std::size_t blockBytes)
+    : source_(std::move(source)), maxRecordBytes_(maxRecordBytes), buffer_(blockBytes)
 {
-    if (at_ >= text_.size()) return std::nullopt;
-    std::vector<std::string> fields(1);
+}
+
+bool CsvStream::fill()
+{
+    filled_ += end_;
+    at_ = end_ = 0;
+    if (ended_) return false;
+    end_ = source_(buffer_.data(), buffer_.size());
+    ended_ = end_ == 0;
+    return !ended_;
+}
+
+bool CsvStream::next(std::vector<std::string>& fields)
+{
+    if (!started_) {
+        started_ = true;
+        if (!fill()) return false;
+        if (end_ >= 3 && std::string_view(buffer_.data(), 3) == "\xEF\xBB\xBF") at_ = 3;
+    }
+    if (at_ >= end_ && !fill()) return false;
+    recordLine_ = line_;
+    recordOffset_ = filled_ + at_;
+    std::size_t count = 1;
+    if (fields.empty()) fields.emplace_back();
+    fields[0].clear();
     bool quoted = false;
-    while (at_ < text_.size()) {
-        const char c = text_[at_++];
-        std::string& field = fields.back();
+    std::size_t bytes = 0;
+    auto peek = [&]() -> int { return at_ < end_ || fill() ? static_cast<unsigned char>(buffer_[at_]) : -1; };
+    for (;;) {
+        if (at_ >= end_ && !fill()) break;
+        const char c = buffer_[at_++];
+        if (++bytes > maxRecordBytes_)
+            throw CsvError("a record at line " + std::to_string(recordLine_) + " is longer than " +
+                           std::to_string(maxRecordBytes_) + " bytes");
+        std::string& field = fields[count - 1];
         if (quoted) {
             if (c != '"') {
+                if (c == '\n') ++line_;
                 field += c;
-            } else if (at_ < text_.size() && text_[at_] == '"') {
+            } else if (peek() == '"') {
                 field += '"';
                 ++at_;
             } else {
@@ -70,17 +103,39 @@ std::optional<std::vector<std::string>> CsvReader::next()
         } else if (c == '"' && field.empty()) {
             quoted = true;
         } else if (c == ',') {
-            fields.emplace_back();
+            if (fields.size() <= count) fields.emplace_back();
+            fields[count++].clear();
         } else if (c == '\n') {
+            ++line_;
             break;
-        } else if (c == '\r' && at_ < text_.size() && text_[at_] == '\n') {
+        } else if (c == '\r' && peek() == '\n') {
             ++at_;
+            ++line_;
             break;
         } else {
             field += c;
         }
     }
+    openQuote_ = quoted;
+    fields.resize(count);
+    return true;
+}
+
+std::optional<std::vector<std::string>> CsvStream::next()
+{
+    std::vector<std::string> fields;
+    if (!next(fields)) return std::nullopt;
     return fields;
+}
+
+CsvReader::CsvReader(std::string_view text)
+    : rest_(text), stream_([this](char* into, std::size_t size) {
+          const std::size_t n = std::min(size, rest_.size());
+          rest_.copy(into, n);
+          rest_.remove_prefix(n);
+          return n;
+      })
+{
 }
 
 }  // namespace journal

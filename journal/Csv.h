@@ -5,8 +5,12 @@
 //   csvField("say \"hi\"")  -> "say ""hi"""
 //   csvField(" 7")          -> " 7"   (quoted, so no reader trims the blank)
 // Bytes above 127 pass as they are; nothing is re-encoded.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,17 +23,64 @@ std::string csvRecord(const std::vector<std::string>& fields);
 // The same record added to the end of `out`, for writers of many records.
 void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields);
 
-// Reads records one after another from a whole text; a quoted field may hold
-// commas, quotes (doubled) and line breaks. Lines end in LF or CR LF.
-class CsvReader {
+// A record longer than the reader takes (a damaged or hostile file).
+class CsvError : public std::runtime_error {
 public:
-    explicit CsvReader(std::string_view text) : text_(text) {}
-    // The next record's fields; nullopt at the end of the text.
+    using std::runtime_error::runtime_error;
+};
+
+// Reads records one after another, a block of bytes at a time, so a file of
+// any size takes the same memory. A quoted field may hold commas, quotes
+// (doubled) and line breaks. Lines end in LF or CR LF; a UTF-8 byte-order
+// mark at the very start is skipped (a spreadsheet saved the file again).
+class CsvStream {
+public:
+    // Fills `into` with up to `size` bytes; 0 at the end. May throw.
+    using Source = std::function<std::size_t(char* into, std::size_t size)>;
+
+    static constexpr std::size_t kMaxRecordBytes = 1 << 20;
+
+    explicit CsvStream(Source source, std::size_t maxRecordBytes = kMaxRecordBytes, std::size_t blockBytes = 64 * 1024);
+
+    // The next record's fields; false at the end. Throws CsvError for a
+    // record longer than the limit.
+    bool next(std::vector<std::string>& fields);
     std::optional<std::vector<std::string>> next();
 
+    // The line (counted from 1) and the byte offset where the record last read began.
+    std::uint64_t line() const { return recordLine_; }
+    std::uint64_t offset() const { return recordOffset_; }
+    // The last record's quotes never closed: it ran to the end of the bytes.
+    bool endedInsideQuotes() const { return openQuote_; }
+
 private:
-    std::string_view text_;
+    bool fill();
+
+    Source source_;
+    std::size_t maxRecordBytes_;
+    std::vector<char> buffer_;
     std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+    bool started_ = false;
+    bool openQuote_ = false;
+    std::uint64_t line_ = 1;
+    std::uint64_t recordLine_ = 0;
+    std::uint64_t filled_ = 0;  // bytes of the blocks before this one
+    std::uint64_t recordOffset_ = 0;
+};
+
+// The same over a whole text in memory.
+class CsvReader {
+public:
+    explicit CsvReader(std::string_view text);
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
+    std::optional<std::vector<std::string>> next() { return stream_.next(); }
+
+private:
+    std::string_view rest_;
+    CsvStream stream_;
 };
 
 }  // namespace journal

@@ -16,15 +16,22 @@
 //   #old_rate,6
 //   #new_rate,7
 //   #started,2026-12-14T21:03:11+01:00
+//   #program,update-selling-price apply
+//   #host,backoffice1
+//   #process,4242
 //   #rows,MAS_DEPARTMENT,0
 //   #rows,MAS_PLU,2
 //   #rows,MAS_SCAN_PLU,0
+//   #already_changed,MAS_DEPARTMENT,0
+//   #already_changed,MAS_PLU,0
+//   #already_changed,MAS_SCAN_PLU,0
 //   #state,pending,2026-12-14T21:03:12+01:00
 //   #state,committed,2026-12-14T21:03:12+01:00
 //
 // Prices are exact: a DOUBLE PRECISION price as the shortest text that reads
 // back to the same double, a NUMERIC price as its exact decimal; codes keep
-// their bytes (RFC 4180 quoting). The password is never written.
+// their bytes (RFC 4180 quoting). The password is never written. Readers
+// skip "#" records they do not know.
 //
 // The rows and the records up to "pending" are on disk (fsync) before the
 // transaction commits; "committed" is added after the commit returns. A
@@ -34,13 +41,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "update/PriceTables.h"
-#include "update/UpdatePass.h"
 
 namespace journal {
 
@@ -62,6 +67,8 @@ enum class JournalState {
 
 const char* stateName(JournalState state);
 
+using TableCounts = std::array<std::int64_t, std::size(update::priceTables)>;
+
 // What a journal says about its pass.
 struct JournalInfo {
     std::filesystem::path file;
@@ -74,7 +81,11 @@ struct JournalInfo {
     std::int32_t oldRate = 0;
     std::int32_t newRate = 0;
     std::string started;     // local time, ISO 8601 with its offset
-    std::array<std::int64_t, std::size(update::priceTables)> rows{};  // changed, per table
+    std::string program;     // which program made it: "window", "update-selling-price apply", ...
+    std::string host;        // on which machine, and as which process
+    std::int64_t process = 0;
+    TableCounts rows{};            // changed, per table
+    TableCounts alreadyChanged{};  // found already holding this change, per table
     JournalState state = JournalState::Incomplete;
     std::string stateTime;   // when the latest state was recorded
     std::string stateNote;   // rolled back: why; reverted: the revert's file name
@@ -82,8 +93,14 @@ struct JournalInfo {
     std::string pendingAt;   // when the commit began
     std::string committedAt; // when it was known to be committed (the pending time
                              // for one the database confirmed later)
+    bool running = false;    // its program is still at work (see RunningMark.h)
+    std::uint64_t trailerAt = 0;  // where the rows end and the "#" records begin
 
+    // Rows the journal lists, whatever its outcome.
     std::int64_t changed() const;
+    // Prices this pass really changed: none when it never committed.
+    std::int64_t pricesChanged() const;
+    std::int64_t foundChanged() const;
     // When the pass took effect: its commit, else its start.
     std::string appliedAt() const { return committedAt.empty() ? started : committedAt; }
 };
@@ -94,57 +111,27 @@ struct JournalRow {
     std::string code;
     std::string before;  // exact price texts
     std::string after;
+    std::uint64_t line = 0;  // where it stands in the file, counted from 1
 };
 
+// A whole journal in memory: for small journals and tests. Programs read the
+// rows as a stream (JournalRows) and the rest with readJournalInfo().
 struct Journal {
     JournalInfo info;
     std::vector<JournalRow> rows;
 };
 
-// Reads a journal file; throws JournalError when it cannot be read or is no journal.
+// What a journal says about its pass, read from its end without reading the
+// rows. Throws JournalError when it cannot be read or is no journal.
+JournalInfo readJournalInfo(const std::filesystem::path& file);
+
+// Reads a journal file whole; throws JournalError when it cannot be read or is no journal.
 Journal readJournal(const std::filesystem::path& file);
 
 // Adds a state record at the end of an existing journal (and flushes it to
 // disk), while no pass holds the file. Returns false when a pass is still
 // writing it. Throws JournalError when it cannot be written.
 bool appendJournalState(const std::filesystem::path& file, JournalState state, const std::string& note = {});
-
-// Writes the journal of a pass as it runs. Created before the first price
-// changes: when the folder or the file cannot be written, the constructor
-// throws JournalError and the pass must not run. The file stays locked
-// against other writers while this object lives.
-class JournalWriter : public update::PassRecorder {
-public:
-    // `info` gives the pass (kind, database, user, tax code, rates); the file
-    // name and the start time are set here.
-    JournalWriter(const std::filesystem::path& folder, JournalInfo info);
-    ~JournalWriter() override;
-    JournalWriter(const JournalWriter&) = delete;
-    JournalWriter& operator=(const JournalWriter&) = delete;
-
-    const std::filesystem::path& file() const { return info_.file; }
-    const JournalInfo& info() const { return info_; }
-
-    void priceChanged(const update::PriceChange& change) override;
-    // The rows, the pass and "pending", on disk before the commit.
-    void beforeCommit(const update::PassReport& report) override;
-    // "committed"; a failure here leaves "pending", which the database resolves later.
-    void committed() noexcept override;
-    // The pass failed or was stopped: nothing was changed, and why.
-    void rolledBack(const std::string& why) noexcept;
-
-private:
-    void write(const std::string& text);
-    void flushBuffer();
-    void syncToDisk();
-    void writeTrailer();
-    [[noreturn]] void fail(const std::string& what) const;
-
-    JournalInfo info_;
-    int fd_ = -1;
-    std::string buffer_;
-    bool sealed_ = false;
-};
 
 // The current local time as the journal writes it.
 std::string journalTimeNow();

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 
-#include "journal/CurrentPrice.h"
+#include "journal/DatabaseShows.h"
+#include "journal/JournalReader.h"
+#include "journal/RunningMark.h"
 
 namespace journal {
 namespace {
 
-// How long a chain of reverts of reverts is followed.
+// How a chain of reverts of reverts is followed.
 constexpr int kMaxRevertDepth = 64;
+// Rows of a pending journal looked up in the database at a time.
+constexpr std::size_t kRowsPerLook = 256;
 
 bool inEffect(const JournalInfo& journal, const std::vector<JournalInfo>& all, int depth);
 
@@ -53,9 +56,21 @@ JournalListing listJournals(const std::filesystem::path& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (entry.path().extension() != ".csv" || !entry.is_regular_file(ec)) continue;
         try {
-            listing.journals.push_back(readJournal(entry.path()).info);
+            listing.journals.push_back(readJournalInfo(entry.path()));
         } catch (const JournalError& e) {
             listing.unreadable.push_back(e.what());
+        }
+    }
+    // A pass at work has no trailer yet: its mark tells what it is.
+    for (JournalInfo& marked : runningPasses(folder)) {
+        const auto journal = std::find_if(listing.journals.begin(), listing.journals.end(),
+                                          [&](const JournalInfo& info) { return info.file == marked.file; });
+        if (journal == listing.journals.end()) continue;
+        if (journal->state == JournalState::Incomplete) {
+            marked.trailerAt = journal->trailerAt;
+            *journal = std::move(marked);
+        } else {
+            journal->running = true;
         }
     }
     // Journals begun within the same second are told apart by the milliseconds
@@ -77,20 +92,19 @@ const JournalInfo* revertOf(const JournalInfo& journal, const std::vector<Journa
     return revertInEffect(journal, all, 0);
 }
 
-JournalState stateInDatabase(const Journal& journal, firebird::DatabaseSession& connected)
+JournalState stateInDatabase(const JournalInfo& journal, firebird::DatabaseSession& connected)
 {
     // Nothing was changed either way when no price was.
-    if (journal.rows.empty()) return JournalState::Committed;
-    std::map<std::string, std::unique_ptr<CurrentPrice>> readers;
-    for (const JournalRow& row : journal.rows) {
-        const update::PriceTable* table = update::priceTableNamed(row.table);
-        if (!table) continue;
-        auto& reader = readers[row.table];
-        if (!reader) reader = std::make_unique<CurrentPrice>(connected, *table);
-        const std::optional<update::StoredPrice> now = reader->of(row.menuCode, row.code);
-        if (!now) continue;
-        if (now == update::StoredPrice::parse(row.after, reader->column())) return JournalState::Committed;
-        if (now == update::StoredPrice::parse(row.before, reader->column())) return JournalState::RolledBack;
+    if (journal.changed() == 0) return JournalState::Committed;
+    JournalRows rows(journal.file);
+    std::vector<JournalRow> some;
+    JournalRow row;
+    for (bool more = true; more;) {
+        some.clear();
+        while (some.size() < kRowsPerLook && (more = rows.next(row))) some.push_back(row);
+        const DatabaseShows shows = whatTheDatabaseShows(connected, some);
+        if (shows.newPrices > 0) return JournalState::Committed;
+        if (shows.oldPrices > 0) return JournalState::RolledBack;
     }
     return JournalState::Pending;
 }
@@ -98,8 +112,8 @@ JournalState stateInDatabase(const Journal& journal, firebird::DatabaseSession& 
 void resolvePending(JournalListing& listing, const std::string& databaseId, firebird::DatabaseSession& connected)
 {
     for (JournalInfo& info : listing.journals) {
-        if (info.state != JournalState::Pending || info.databaseId != databaseId) continue;
-        const JournalState found = stateInDatabase(readJournal(info.file), connected);
+        if (info.state != JournalState::Pending || info.databaseId != databaseId || info.running) continue;
+        const JournalState found = stateInDatabase(info, connected);
         if (found == JournalState::Pending) continue;
         const std::string note = found == JournalState::Committed ? "found in the database" : "not found in the database";
         // A pass still writing it holds the file: it records its own outcome.
@@ -115,18 +129,6 @@ bool sameChange(const JournalInfo& a, const JournalInfo& b)
 {
     return a.databaseId == b.databaseId && a.taxCode == b.taxCode && a.xjSeries == b.xjSeries &&
            a.oldRate == b.oldRate && a.newRate == b.newRate;
-}
-
-std::optional<JournalInfo> findAppliedChange(const std::filesystem::path& folder, firebird::DatabaseSession& connected,
-                                             const JournalInfo& change)
-{
-    JournalListing listing = listJournals(folder);
-    resolvePending(listing, change.databaseId, connected);
-    for (const JournalInfo& journal : listing.journals)  // newest first
-        if (journal.kind == JournalKind::Pass && journal.changed() > 0 && sameChange(journal, change) &&
-            inEffect(journal, listing.journals))
-            return journal;
-    return std::nullopt;
 }
 
 }  // namespace journal

@@ -1,7 +1,8 @@
 #pragma once
 // The journals of one folder taken together: which passes are still in
-// effect, pending ones decided by the database, and whether a change about to
-// be made was made before.
+// effect, pending ones decided by the database, passes still running.
+// Only the journals' trailers are read; rows only where a pending journal is
+// decided.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 namespace journal {
 
 struct JournalListing {
-    std::vector<JournalInfo> journals;  // newest first
+    std::vector<JournalInfo> journals;    // newest first; `running` set for passes at work now
     std::vector<std::string> unreadable;  // file: why, for journals that could not be read
 };
 
@@ -31,7 +32,7 @@ const JournalInfo* revertOf(const JournalInfo& journal, const std::vector<Journa
 // Whether a pending journal was committed, from what the database stores now:
 // Committed when a row holds its new price, RolledBack when it holds the old
 // one, Pending when no row tells (every one changed since, or gone).
-JournalState stateInDatabase(const Journal& journal, firebird::DatabaseSession& connected);
+JournalState stateInDatabase(const JournalInfo& journal, firebird::DatabaseSession& connected);
 
 // Decides every pending journal of the connected database that no pass is
 // still writing, and records the answer in the journal.
@@ -39,11 +40,5 @@ void resolvePending(JournalListing& listing, const std::string& databaseId, fire
 
 // The same database, tax code, "XJ series" and rates.
 bool sameChange(const JournalInfo& a, const JournalInfo& b);
-
-// Before a pass: resolves the connected database's pending journals, then
-// gives the latest pass in effect that made the same change as `change` and
-// changed at least one price.
-std::optional<JournalInfo> findAppliedChange(const std::filesystem::path& folder, firebird::DatabaseSession& connected,
-                                             const JournalInfo& change);
 
 }  // namespace journal

@@ -1,14 +1,15 @@
 #include "journal/JournaledPass.h"
 
+#include <optional>
+
+#include "journal/FolderLock.h"
+
 namespace journal {
 
 update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
                                     const update::PassSettings& settings, update::PassObserver& observer,
-                                    const std::filesystem::path& journalFolder, const JournalInfo& header,
-                                    std::filesystem::path* journalFile)
+                                    JournalWriter& journal)
 {
-    JournalWriter journal(journalFolder, header);
-    if (journalFile) *journalFile = journal.file();
     try {
         const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, observer, journal);
         if (report.outcome == update::PassOutcome::Stopped) journal.rolledBack("stopped before the end");
@@ -20,6 +21,20 @@ update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird
         journal.rolledBack("unexpected failure");
         throw;
     }
+}
+
+update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+                                    const update::PassSettings& settings, update::PassObserver& observer,
+                                    const std::filesystem::path& journalFolder, const JournalInfo& header,
+                                    std::filesystem::path* journalFile)
+{
+    std::optional<JournalWriter> journal;
+    {
+        FolderLock lock(journalFolder);
+        journal.emplace(journalFolder, header);
+    }
+    if (journalFile) *journalFile = journal->file();
+    return runJournaledPass(session, qryTemp, settings, observer, *journal);
 }
 
 }  // namespace journal

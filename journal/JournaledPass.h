@@ -5,13 +5,21 @@
 #include <filesystem>
 
 #include "journal/Journal.h"
+#include "journal/JournalWriter.h"
 #include "update/UpdatePass.h"
 
 namespace journal {
 
-// `header` names the database, its identity, the user, the tax code and the
-// rates. The journal records the outcome: committed, or rolled back with the
-// reason (a stop, a failure); whatever is thrown is thrown on.
+// Runs the pass into a journal already started (see RepeatGuard.h). The
+// journal records the outcome: committed, or rolled back with the reason (a
+// stop, a failure); whatever is thrown is thrown on.
+update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+                                    const update::PassSettings& settings, update::PassObserver& observer,
+                                    JournalWriter& journal);
+
+// The same with a journal started here, in the folder, without the repeat
+// guard; `header` names the database, its identity, the user, the tax code,
+// the rates and the program.
 update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
                                     const update::PassSettings& settings, update::PassObserver& observer,
                                     const std::filesystem::path& journalFolder, const JournalInfo& header,

@@ -4,7 +4,11 @@
 
 #include "firebird/DatabaseAddress.h"
 #include "journal/CurrentPrice.h"
+#include "journal/FolderLock.h"
 #include "journal/JournalFolder.h"
+#include "journal/JournalReader.h"
+#include "journal/JournalWriter.h"
+#include "journal/RepeatGuard.h"
 #include "pricing/PriceEnvironment.h"
 #include "update/PriceWriter.h"
 #include "update/StoredPrice.h"
@@ -13,32 +17,22 @@
 namespace journal {
 namespace {
 
-update::StoredPrice exactPrice(const std::string& text, const update::StoredPrice& column, const JournalRow& row)
+// The journal as its folder tells now: decided, in effect, and nobody at
+// work on its change. Throws RevertRefused.
+JournalInfo revertableNow(const JournalInfo& journal, firebird::DatabaseSession& connected)
 {
-    if (auto price = update::StoredPrice::parse(text, column)) return *price;
-    throw RevertRefused("The journal's price " + text + " for " + row.table + " " + row.menuCode + " / " + row.code +
-                        " is no exact value of the price column now; nothing was changed.");
-}
-
-}  // namespace
-
-Journal checkRevertable(const std::filesystem::path& journalFile, firebird::DatabaseSession& connected)
-{
-    Journal journal = readJournal(journalFile);
-    const JournalInfo& info = journal.info;
-    const std::string name = journalFile.filename().string();
-
-    const std::string connectedId = firebird::databaseIdentity(connected, info.database);
-    if (connectedId != info.databaseId)
-        throw RevertRefused(name + " belongs to the database " + info.databaseId + ", not to " + connectedId +
-                            "; nothing was changed.");
-
-    JournalListing listing = listJournals(journalFile.parent_path());
-    resolvePending(listing, info.databaseId, connected);
+    const std::string name = journal.file.filename().string();
+    JournalListing listing = listJournals(journal.file.parent_path());
     for (const JournalInfo& other : listing.journals)
-        if (other.file.filename() == journalFile.filename()) journal.info = other;
+        if (other.running && sameChange(other, journal))
+            throw RevertRefused(name + " cannot be reverted now: its change is " + runningText(other) +
+                                ". Nothing was changed.");
+    resolvePending(listing, journal.databaseId, connected);
+    JournalInfo now = journal;
+    for (const JournalInfo& other : listing.journals)
+        if (other.file.filename() == journal.file.filename()) now = other;
 
-    switch (journal.info.state) {
+    switch (now.state) {
     case JournalState::Incomplete:
     case JournalState::RolledBack:
         throw RevertRefused(name + " changed no price: its pass never committed. Nothing was changed.");
@@ -48,75 +42,132 @@ Journal checkRevertable(const std::filesystem::path& journalFile, firebird::Data
     case JournalState::Committed:
     case JournalState::Reverted: break;
     }
-    if (!inEffect(journal.info, listing.journals)) {
-        const JournalInfo* by = revertOf(journal.info, listing.journals);
+    if (!inEffect(now, listing.journals)) {
+        const JournalInfo* by = revertOf(now, listing.journals);
         throw RevertRefused(name + " was already reverted" +
                             (by ? " on " + displayTime(by->appliedAt()) + " by " + by->file.filename().string()
                                 : std::string()) +
                             "; nothing was changed.");
     }
+    return now;
+}
+
+update::StoredPrice exactPrice(const std::string& text, const update::StoredPrice& column, const JournalRow& row)
+{
+    if (auto price = update::StoredPrice::parse(text, column)) return *price;
+    throw RevertRefused("The journal's price " + text + " for " + row.table + " " + row.menuCode + " / " + row.code +
+                        " (line " + std::to_string(row.line) + ") is no exact value of the price column now; "
+                        "nothing was changed.");
+}
+
+std::string nothingToPutBack(const RevertResult& result)
+{
+    return "nothing to put back: " + std::to_string(result.alreadyReverted) + " prices already held their old price, " +
+           std::to_string(result.leftAloneCount) + " had changed since";
+}
+
+}  // namespace
+
+JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::DatabaseSession& connected)
+{
+    const JournalInfo told = readJournalInfo(journalFile);
+    const std::string name = journalFile.filename().string();
+    const std::string connectedId = firebird::databaseIdentity(connected, told.database);
+    if (connectedId != told.databaseId)
+        throw RevertRefused(name + " belongs to the database " + told.databaseId + ", not to " + connectedId +
+                            "; nothing was changed.");
+    const JournalInfo journal = revertableNow(told, connected);
+    checkJournalRows(journal, connected);
     return journal;
 }
 
-RevertResult revertJournal(const Journal& journal, firebird::DatabaseSession& connected, int lockWaitSeconds)
+RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession& connected, int lockWaitSeconds,
+                           const std::string& program)
 {
     const pricing::PriceEnvironment exactPrices;  // the engine converts the prices put back in this thread
-    JournalInfo header = journal.info;
+    JournalInfo header = journal;
     header.kind = JournalKind::Revert;
-    header.reverts = journal.info.file.filename().string();
+    header.reverts = journal.file.filename().string();
     header.rows = {};
+    header.alreadyChanged = {};
     header.state = JournalState::Incomplete;
     header.stateNote.clear();
+    header.program = program;
+    header.running = false;
 
     RevertResult result;
-    JournalWriter revertJournal(journal.info.file.parent_path(), header);
-    result.journal = revertJournal.file();
+    std::optional<JournalWriter> revertJournal;
+    {
+        // Looked at again under the lock: another program may have reverted
+        // it since it was checked, or be reverting it now.
+        const std::filesystem::path folder = journal.file.parent_path();
+        FolderLock lock(folder);
+        revertableNow(journal, connected);
+        revertJournal.emplace(folder, header);
+    }
+    result.journal = revertJournal->file();
     try {
         connected.startTransaction(update::passTransaction());
         update::PassReport report;
+        // Table by table in the pass's order, each table's rows in the
+        // journal's order: the order its pass wrote them in, so that a revert
+        // and a pass of one database (or two reverts) meet their shared rows
+        // in the same order and never wait for each other in a circle.
         for (std::size_t t = 0; t < std::size(update::priceTables); ++t) {
+            if (journal.rows[t] == 0) continue;
             const update::PriceTable& table = update::priceTables[t];
-            std::optional<CurrentPrice> current;
-            std::optional<update::PriceWriter> writer;
-            for (const JournalRow& row : journal.rows) {
-                if (row.table != table.name) continue;
-                if (!current) {
-                    current.emplace(connected, table);
-                    writer.emplace(connected, table, lockWaitSeconds,
-                                   update::PriceWriter::Handlers{
-                                       [&](const update::PriceWrite& write, const update::StoredPrice& after) {
-                                           ++result.restored;
-                                           ++report.tables[t].changed;
-                                           revertJournal.priceChanged({&table, write.menuCode, write.code, write.guard, after});
-                                       },
-                                       [&](const update::PriceWrite& write) -> std::optional<update::PriceWrite> {
-                                           const auto now = current->of(write.menuCode, write.code);
-                                           JournalRow left{table.name, write.menuCode, write.code,
-                                                           write.exact.text(), write.guard.text()};
-                                           result.leftAlone.push_back({left, now ? now->text() : std::string()});
-                                           return std::nullopt;
-                                       }},
-                                   connected.throughServer() ? update::PriceWriter::kBatchRowsThroughServer
-                                                             : update::PriceWriter::kBatchRowsInProcess);
-                }
-                writer->add({row.menuCode, row.code, exactPrice(row.after, current->column(), row), {},
-                             exactPrice(row.before, current->column(), row)});
-            }
-            if (writer) writer->flush();
+            CurrentPrice current(connected, table);
+            update::PriceWriter writer(
+                connected, table, lockWaitSeconds,
+                update::PriceWriter::Handlers{
+                    [&](const update::PriceWrite& write, const update::StoredPrice& after) {
+                        ++result.restored;
+                        ++report.tables[t].changed;
+                        revertJournal->priceChanged({&table, write.menuCode, write.code, write.guard, after});
+                    },
+                    [&](const update::PriceWrite& write) -> std::optional<update::PriceWrite> {
+                        const auto now = current.of(write.menuCode, write.code);
+                        if (now && *now == write.exact) {
+                            // Put back already, by another revert or a backup.
+                            ++result.alreadyReverted;
+                            revertJournal->foundChanged(table);
+                            return std::nullopt;
+                        }
+                        ++result.leftAloneCount;
+                        if (result.leftAlone.size() < kListedLeftAlone)
+                            result.leftAlone.push_back({{table.name, write.menuCode, write.code, write.exact.text(),
+                                                         write.guard.text()},
+                                                        now ? now->text() : std::string()});
+                        return std::nullopt;
+                    }},
+                connected.throughServer() ? update::PriceWriter::kBatchRowsThroughServer
+                                          : update::PriceWriter::kBatchRowsInProcess);
+            JournalRows rows(journal.file);
+            JournalRow row;
+            while (rows.next(row))
+                if (row.table == table.name)
+                    writer.add({row.menuCode, row.code, exactPrice(row.after, current.column(), row), {},
+                                exactPrice(row.before, current.column(), row)});
+            writer.flush();
         }
-        revertJournal.beforeCommit(report);
+        if (!result.recorded()) {
+            connected.rollback();
+            revertJournal->rolledBack(nothingToPutBack(result));
+            return result;
+        }
+        revertJournal->beforeCommit(report);
         connected.commit();
     } catch (const std::exception& failure) {
         try {
             connected.rollback();
         } catch (...) {
         }
-        revertJournal.rolledBack(failure.what());
+        revertJournal->rolledBack(failure.what());
         throw;
     }
-    revertJournal.committed();
+    revertJournal->committed();
     try {
-        appendJournalState(journal.info.file, JournalState::Reverted, result.journal.filename().string());
+        appendJournalState(journal.file, JournalState::Reverted, result.journal.filename().string());
     } catch (const JournalError&) {
         // The revert's own journal names the one it undid; that is what counts.
     }

@@ -2,25 +2,21 @@
 // Puts back the prices a journaled pass replaced, exactly: in one transaction,
 // every journaled row whose price still is the pass's new price gets its old
 // price back, to the bit. A row whose price differs now (edited since), or
-// that is gone, is left alone and reported. The revert has a journal of its
-// own (so it can be reverted in turn), and the journal it undid is marked.
+// that is gone, is left alone and reported; one that already holds its old
+// price (reverted elsewhere, or a backup put back) is counted as such. The
+// revert has a journal of its own (so it can be reverted in turn), and the
+// journal it undid is marked. A revert that finds nothing to put back
+// changes nothing and is not recorded as the revert.
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "firebird/DatabaseSession.h"
 #include "journal/Journal.h"
+#include "journal/JournalCheck.h"
 
 namespace journal {
-
-// The journal cannot be reverted (rolled back, reverted before, another
-// database); nothing was changed. The message says why.
-class RevertRefused : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct LeftAlone {
     JournalRow row;
@@ -30,17 +26,30 @@ struct LeftAlone {
 struct RevertResult {
     std::filesystem::path journal;  // the revert's own journal
     std::int64_t restored = 0;
-    std::vector<LeftAlone> leftAlone;
+    std::int64_t alreadyReverted = 0;  // rows found holding their old price already
+    std::int64_t leftAloneCount = 0;
+    std::vector<LeftAlone> leftAlone;  // the first kListedLeftAlone of them
+    // The revert took effect; false when there was nothing to put back (its
+    // journal then says "rolled back", and the journal it was to undo stays as it was).
+    bool recorded() const { return restored > 0; }
 };
 
-// Checks, before anything is written, that the journal can be reverted on the
-// connected database; throws RevertRefused when it cannot. A pending journal
-// is first decided by the database.
-Journal checkRevertable(const std::filesystem::path& journalFile, firebird::DatabaseSession& connected);
+inline constexpr std::size_t kListedLeftAlone = 1000;
 
-// Reverts it. The revert's journal goes into the same folder. A failure
-// (a row held past lockWaitSeconds, a rejected statement, a journal that
-// cannot be written) changes nothing and is thrown on.
-RevertResult revertJournal(const Journal& journal, firebird::DatabaseSession& connected, int lockWaitSeconds = 10);
+// Checks, before anything is written, that the journal can be reverted on the
+// connected database: the same database, committed and in effect, not being
+// reverted right now, and every row what its change wrote (JournalCheck.h).
+// Throws RevertRefused when it cannot; a pending journal is first decided by
+// the database. Returns what the journal says, its state decided.
+JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::DatabaseSession& connected);
+
+// Reverts it. The revert's journal goes into the same folder, made under the
+// folder's lock once the journal's state was looked at again (another
+// program may have reverted it meanwhile: RevertRefused). A failure (a row
+// held past lockWaitSeconds, a rejected statement, a journal that cannot be
+// written) changes nothing and is thrown on. `program` is recorded in the
+// revert's journal.
+RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession& connected, int lockWaitSeconds = 10,
+                           const std::string& program = {});
 
 }  // namespace journal

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "firebird/DatabaseAddress.h"
-#include "journal/Journal.h"
+#include "journal/JournalWriter.h"
 #include "update/UpdatePass.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "firebird/DatabaseAddress.h"
 #include "journal/Journal.h"
 #include "journal/JournalFolder.h"
+#include "journal/RepeatGuard.h"
 #include "journal/JournaledPass.h"
 #include "update/StoredPrice.h"
 

@@ -96,7 +96,7 @@ TEST_P(RevertTest, ARowHeldByAnotherConnectionFailsTheRevertAndChangesNothing)
     firebird::Query sale(till);
     sale.runStatement("UPDATE MAS_PLU SET M_NAME = 'held' WHERE M_CODE = '1002'");
 
-    const journal::Journal journal = journal::checkRevertable(pass, session);
+    const journal::JournalInfo journal = journal::checkRevertable(pass, session);
     EXPECT_THROW(journal::revertJournal(journal, session, 1), update::UpdateStatementError);
     till.rollback();
     EXPECT_EQ(allRows(), changed);

@@ -1,0 +1,220 @@
+#include "journal/JournalReader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "journal/JournalRecords.h"
+
+namespace journal {
+namespace {
+
+constexpr std::size_t kTailBlock = 16 * 1024;
+// A trailer is a few hundred bytes; one this far from the end is no trailer
+// the program wrote, and the journal is read whole instead.
+constexpr std::uint64_t kMaxTrailerBytes = 1 << 20;
+constexpr std::string_view kTag = "#journal";
+
+[[noreturn]] void unreadable(const std::filesystem::path& file, const std::string& why)
+{
+    throw JournalError("Unable to read the journal " + file.string() + ": " + why);
+}
+
+files::Handle openJournal(const std::filesystem::path& file)
+{
+    files::Handle handle = files::openForReading(file);
+    if (!handle.valid()) unreadable(file, files::lastError());
+    return handle;
+}
+
+bool isBlank(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
+bool isRecord(const std::vector<std::string>& fields) { return !fields[0].empty() && fields[0][0] == '#'; }
+
+void readHeader(CsvStream& stream, const std::filesystem::path& file)
+{
+    std::vector<std::string> fields;
+    try {
+        if (stream.next(fields) && fields == journalHeader()) return;
+    } catch (const CsvError&) {
+    }
+    throw JournalError(file.string() + " is not a price journal");
+}
+
+// Where the last "#journal" of the file begins, searched from the end a
+// block at a time; nullopt when the file holds none.
+std::optional<std::uint64_t> lastTag(const files::Handle& handle, std::uint64_t size, const std::filesystem::path& file)
+{
+    std::string block;
+    for (std::uint64_t end = size; end > 0;) {
+        const std::uint64_t start = end > kTailBlock ? end - kTailBlock : 0;
+        // A tag cut by the block's end is found whole: read a little past it.
+        const std::uint64_t upTo = std::min<std::uint64_t>(size, end + kTag.size() - 1);
+        block.resize(upTo - start);
+        if (files::readAt(handle, start, block.data(), block.size()) != static_cast<std::int64_t>(block.size()))
+            unreadable(file, files::lastError());
+        if (const std::size_t at = block.rfind(kTag); at != std::string::npos) return start + at;
+        end = start;
+    }
+    return std::nullopt;
+}
+
+// The records from `from` to the end, when they are the trailer the program
+// wrote: every record a "#" record, the first "#journal", no quote left open.
+bool readTrailer(const files::Handle& handle, std::uint64_t from, std::uint64_t size, JournalInfo& info)
+{
+    if (size - from > kMaxTrailerBytes) return false;
+    std::string tail(size - from, '\0');
+    if (files::readAt(handle, from, tail.data(), tail.size()) != static_cast<std::int64_t>(tail.size())) return false;
+    CsvReader reader(tail);
+    JournalInfo read = info;
+    bool first = true;
+    while (auto fields = reader.next()) {
+        if (isBlank(*fields)) continue;
+        if (!isRecord(*fields) || (first && (*fields)[0] != kTag)) return false;
+        first = false;
+        applyRecord(read, *fields);
+    }
+    if (first) return false;
+    read.trailerAt = from;
+    info = std::move(read);
+    return true;
+}
+
+// The slow way, for a journal whose end is not as the program wrote it:
+// every record read, the rows passed over.
+void scanWhole(const std::filesystem::path& file, JournalInfo& info)
+{
+    JournalRows rows(file);
+    JournalRow row;
+    while (rows.next(row)) {
+    }
+    const std::filesystem::path name = info.file;
+    info = rows.records();
+    info.file = name;
+}
+
+}  // namespace
+
+CsvStream csvStreamOf(const files::Handle& file, const std::filesystem::path& name, std::size_t blockBytes)
+{
+    return CsvStream(
+        [&file, name, offset = std::uint64_t{0}](char* into, std::size_t size) mutable {
+            const std::int64_t got = files::readAt(file, offset, into, size);
+            if (got < 0) unreadable(name, files::lastError());
+            offset += static_cast<std::uint64_t>(got);
+            return static_cast<std::size_t>(got);
+        },
+        CsvStream::kMaxRecordBytes, blockBytes);
+}
+
+JournalInfo readJournalInfo(const std::filesystem::path& file)
+{
+    const files::Handle handle = openJournal(file);
+    {
+        CsvStream stream = csvStreamOf(handle, file, 512);
+        readHeader(stream, file);
+    }
+    JournalInfo info;
+    info.file = file;
+    const std::int64_t size = files::sizeOf(handle);
+    if (size < 0) unreadable(file, files::lastError());
+    const std::optional<std::uint64_t> tag = lastTag(handle, static_cast<std::uint64_t>(size), file);
+    if (!tag) return info;  // no trailer yet: the pass never reached its commit
+    // The tag starts a line, maybe quoted by a spreadsheet.
+    std::uint64_t lineStart = *tag;
+    char before[2] = {};
+    if (lineStart >= 1 && files::readAt(handle, lineStart - 1, before, 1) == 1 && before[0] == '"') --lineStart;
+    const bool startsLine =
+        lineStart >= 1 && files::readAt(handle, lineStart - 1, before, 1) == 1 && before[0] == '\n';
+    if (!startsLine || !readTrailer(handle, lineStart, static_cast<std::uint64_t>(size), info)) scanWhole(file, info);
+    return info;
+}
+
+Journal readJournal(const std::filesystem::path& file)
+{
+    Journal journal;
+    JournalRows rows(file);
+    JournalRow row;
+    while (rows.next(row)) journal.rows.push_back(row);
+    journal.info = rows.records();
+    journal.info.file = file;
+    return journal;
+}
+
+JournalRows::JournalRows(const std::filesystem::path& file) : file_(file), handle_(openJournal(file))
+{
+    stream_ = std::make_unique<CsvStream>(csvStreamOf(handle_, file_));
+    readHeader(*stream_, file_);
+    records_.file = file_;
+}
+
+bool JournalRows::next(JournalRow& row)
+{
+    try {
+        while (stream_->next(fields_)) {
+            if (isBlank(fields_)) continue;
+            if (isRecord(fields_)) {
+                if (records_.trailerAt == 0) records_.trailerAt = stream_->offset();
+                applyRecord(records_, fields_);
+                continue;
+            }
+            if (fields_.size() != kRowFields)
+                throw JournalError(file_.string() + ", line " + std::to_string(stream_->line()) +
+                                   ": a damaged record of " + std::to_string(fields_.size()) + " fields, not " +
+                                   std::to_string(kRowFields));
+            row.table.swap(fields_[0]);
+            row.menuCode.swap(fields_[1]);
+            row.code.swap(fields_[2]);
+            row.before.swap(fields_[3]);
+            row.after.swap(fields_[4]);
+            row.line = stream_->line();
+            return true;
+        }
+    } catch (const CsvError& e) {
+        throw JournalError(file_.string() + ": " + e.what());
+    }
+    return false;
+}
+
+std::vector<JournalRow> sampleRows(const JournalInfo& info, std::size_t count)
+{
+    std::vector<JournalRow> sample;
+    if (count == 0) return sample;
+    const std::int64_t listed = info.changed();
+    constexpr std::uint64_t kReadWholeBytes = 256 * 1024;
+    if (listed <= static_cast<std::int64_t>(4 * count) || info.trailerAt <= kReadWholeBytes) {
+        // Every k-th row, k chosen from the journal's own counts.
+        const std::int64_t step = std::max<std::int64_t>(1, listed / static_cast<std::int64_t>(count));
+        JournalRows rows(info.file);
+        JournalRow row;
+        for (std::int64_t i = 0; rows.next(row) && sample.size() < count; ++i)
+            if (i % step == 0) sample.push_back(row);
+        return sample;
+    }
+    // Large: a row at each of `count` places, found from the line start after each.
+    const files::Handle handle = openJournal(info.file);
+    constexpr std::size_t kWindow = 8 * 1024;
+    std::string window(kWindow, '\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = info.trailerAt * i / count;
+        const std::int64_t got = files::readAt(handle, at, window.data(), kWindow);
+        if (got <= 0) break;
+        const std::string_view bytes(window.data(), static_cast<std::size_t>(got));
+        const std::size_t lineEnd = bytes.find('\n');
+        if (lineEnd == std::string_view::npos) continue;
+        CsvReader reader(bytes.substr(lineEnd + 1));
+        const auto fields = reader.next();
+        // A record cut by the window's end has nothing after it.
+        const bool whole = fields && reader.next().has_value();
+        if (!whole || fields->size() != kRowFields || !update::priceTableNamed((*fields)[0]))
+            continue;  // no whole row there: the trailer, or a row longer than the window
+        JournalRow row{(*fields)[0], (*fields)[1], (*fields)[2], (*fields)[3], (*fields)[4], 0};
+        const bool seen = std::any_of(sample.begin(), sample.end(), [&](const JournalRow& other) {
+            return other.table == row.table && other.menuCode == row.menuCode && other.code == row.code;
+        });
+        if (!seen) sample.push_back(std::move(row));
+    }
+    return sample;
+}
+
+}  // namespace journal

@@ -1,0 +1,47 @@
+#pragma once
+// Reading journals of any size in the same memory: the rows one by one, a
+// block of the file at a time (readJournalInfo() in Journal.h reads only the
+// records after them). A byte-order mark and CR LF line ends read as if absent.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "journal/Csv.h"
+#include "journal/FileAccess.h"
+#include "journal/Journal.h"
+
+namespace journal {
+
+// A CSV stream over a file from its start, read `blockBytes` at a time; the
+// file must stay open while it is read.
+CsvStream csvStreamOf(const files::Handle& file, const std::filesystem::path& name,
+                      std::size_t blockBytes = 64 * 1024);
+
+class JournalRows {
+public:
+    // Opens the journal and reads its header row; throws JournalError when it
+    // cannot be read or is no journal.
+    explicit JournalRows(const std::filesystem::path& file);
+
+    // The next price row; false after the last. Records beginning with "#"
+    // are passed over. Throws JournalError for a damaged record, naming its line.
+    bool next(JournalRow& row);
+
+    // The "#" records passed over so far, read into an info (the whole
+    // trailer once next() returned false).
+    const JournalInfo& records() const { return records_; }
+
+private:
+    std::filesystem::path file_;
+    files::Handle handle_;
+    std::unique_ptr<CsvStream> stream_;
+    std::vector<std::string> fields_;
+    JournalInfo records_;
+};
+
+// About `count` rows spread evenly over the whole journal, for a look at the
+// database; small journals are read whole, large ones at `count` places.
+std::vector<JournalRow> sampleRows(const JournalInfo& info, std::size_t count);
+
+}  // namespace journal

@@ -1,0 +1,117 @@
+#include "journal/JournalRecords.h"
+
+#include "journal/Csv.h"
+
+namespace journal {
+namespace {
+
+constexpr const char* kFormat = "update-selling-price";
+
+std::int64_t toInt64(const std::string& text)
+{
+    try {
+        return std::stoll(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// "#rows,MAS_PLU,2" into the table's place of `counts`.
+void applyCount(TableCounts& counts, const std::vector<std::string>& f)
+{
+    if (f.size() < 3) return;
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+        if (f[1] == update::priceTables[t].name) counts[t] = toInt64(f[2]);
+}
+
+void applyState(JournalInfo& info, const std::vector<std::string>& f)
+{
+    const std::string value = f.size() > 1 ? f[1] : std::string();
+    const std::string when = f.size() > 2 ? f[2] : std::string();
+    const std::string note = f.size() > 3 ? f[3] : std::string();
+    JournalState state;
+    if (value == "pending") state = JournalState::Pending;
+    else if (value == "committed") state = JournalState::Committed;
+    else if (value == "rolled back") state = JournalState::RolledBack;
+    else if (value == "reverted") state = JournalState::Reverted;
+    else return;
+    if (state == JournalState::Pending) info.pendingAt = when;
+    // A "committed" found in the database later took effect when it was pending.
+    if (state == JournalState::Committed && info.committedAt.empty())
+        info.committedAt = note.empty() || info.pendingAt.empty() ? when : info.pendingAt;
+    info.stateTime = when;
+    info.state = state;
+    info.stateNote = note;
+}
+
+}  // namespace
+
+const std::vector<std::string>& journalHeader()
+{
+    static const std::vector<std::string> header = {"table", "menu_code", "code", "price_before", "price_after"};
+    return header;
+}
+
+const char* kindName(JournalKind kind) { return kind == JournalKind::Pass ? "pass" : "revert"; }
+
+std::string passRecords(const JournalInfo& info)
+{
+    std::string out;
+    appendCsvRecord(out, {kTrailerTag, kFormat, "1"});
+    appendCsvRecord(out, {"#kind", kindName(info.kind)});
+    if (!info.reverts.empty()) appendCsvRecord(out, {"#reverts", info.reverts});
+    appendCsvRecord(out, {"#database", info.database});
+    appendCsvRecord(out, {"#database_id", info.databaseId});
+    appendCsvRecord(out, {"#user", info.user});
+    appendCsvRecord(out, {"#tax_code", info.taxCode});
+    appendCsvRecord(out, {"#xj_series", info.xjSeries ? "1" : "0"});
+    appendCsvRecord(out, {"#old_rate", std::to_string(info.oldRate)});
+    appendCsvRecord(out, {"#new_rate", std::to_string(info.newRate)});
+    appendCsvRecord(out, {"#started", info.started});
+    appendCsvRecord(out, {"#program", info.program});
+    appendCsvRecord(out, {"#host", info.host});
+    appendCsvRecord(out, {"#process", std::to_string(info.process)});
+    return out;
+}
+
+std::string countRecords(const JournalInfo& info)
+{
+    std::string out;
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+        appendCsvRecord(out, {"#rows", update::priceTables[t].name, std::to_string(info.rows[t])});
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+        appendCsvRecord(out, {"#already_changed", update::priceTables[t].name, std::to_string(info.alreadyChanged[t])});
+    return out;
+}
+
+std::string stateRecord(JournalState state, const std::string& time, const std::string& note)
+{
+    std::string out;
+    if (note.empty()) appendCsvRecord(out, {"#state", stateName(state), time});
+    else appendCsvRecord(out, {"#state", stateName(state), time, note});
+    return out;
+}
+
+void applyRecord(JournalInfo& info, const std::vector<std::string>& f)
+{
+    const std::string& key = f[0];
+    const std::string value = f.size() > 1 ? f[1] : std::string();
+    if (key == "#kind") info.kind = value == "revert" ? JournalKind::Revert : JournalKind::Pass;
+    else if (key == "#database") info.database = value;
+    else if (key == "#database_id") info.databaseId = value;
+    else if (key == "#user") info.user = value;
+    else if (key == "#tax_code") info.taxCode = value;
+    else if (key == "#xj_series") info.xjSeries = value == "1";
+    else if (key == "#old_rate") info.oldRate = static_cast<std::int32_t>(toInt64(value));
+    else if (key == "#new_rate") info.newRate = static_cast<std::int32_t>(toInt64(value));
+    else if (key == "#started") info.started = value;
+    else if (key == "#program") info.program = value;
+    else if (key == "#host") info.host = value;
+    else if (key == "#process") info.process = toInt64(value);
+    else if (key == "#reverts") info.reverts = value;
+    else if (key == "#rows") applyCount(info.rows, f);
+    else if (key == "#already_changed") applyCount(info.alreadyChanged, f);
+    else if (key == "#state") applyState(info, f);
+}
+
+}  // namespace journal

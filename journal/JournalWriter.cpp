@@ -1,0 +1,145 @@
+#include "journal/JournalWriter.h"
+
+#include <ctime>
+
+#include "journal/Csv.h"
+#include "journal/JournalRecords.h"
+
+namespace journal {
+namespace {
+
+constexpr std::size_t kBufferLimit = 64 * 1024;
+
+// Local time to the millisecond, so names sort in the order passes began.
+std::string stampForFileName()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    char millis[8];
+    std::snprintf(millis, sizeof millis, "-%03ld", now.tv_nsec / 1000000 % 1000);
+    return std::string(text) + millis;
+}
+
+std::size_t tableIndex(const update::PriceTable& table)
+{
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+        if (&table == &update::priceTables[t] || std::string(table.name) == update::priceTables[t].name) return t;
+    return 0;
+}
+
+}  // namespace
+
+JournalWriter::JournalWriter(const std::filesystem::path& folder, JournalInfo info) : info_(std::move(info))
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw JournalError("Unable to create the journal folder " + folder.string() + ": " + ec.message());
+    info_.started = journalTimeNow();
+    info_.host = files::hostName();
+    info_.process = files::processId();
+    const std::string stem =
+        std::string(kindName(info_.kind)) + "-" + stampForFileName() + "-" + std::to_string(info_.process);
+    for (int n = 1; !file_.valid(); ++n) {
+        info_.file = folder / (stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".csv");
+        file_ = files::createNew(info_.file);
+        if (!file_.valid() && (!files::lastErrorWasFileExists() || n == 1000)) fail("create");
+    }
+    // Held while the pass runs, so nobody resolves or marks it meanwhile.
+    files::tryLockExclusive(file_);
+    try {
+        write(csvRecord(journalHeader()));
+        flushBuffer();
+        mark_ = std::make_unique<RunningMark>(info_);
+    } catch (...) {
+        files::removeFile(info_.file);
+        throw;
+    }
+}
+
+JournalWriter::~JournalWriter()
+{
+    file_.close();
+    mark_.reset();
+}
+
+void JournalWriter::fail(const std::string& what) const
+{
+    throw JournalError("Unable to " + what + " the journal " + info_.file.string() + ": " + files::lastError());
+}
+
+void JournalWriter::write(const std::string& text)
+{
+    buffer_ += text;
+    if (buffer_.size() >= kBufferLimit) flushBuffer();
+}
+
+void JournalWriter::flushBuffer()
+{
+    if (!files::writeAll(file_, buffer_)) fail("write");
+    buffer_.clear();
+}
+
+void JournalWriter::syncToDisk()
+{
+    flushBuffer();
+    if (!files::sync(file_)) fail("write");
+}
+
+void JournalWriter::priceChanged(const update::PriceChange& change)
+{
+    ++info_.rows[tableIndex(*change.table)];
+    appendCsvRecord(buffer_, {change.table->name, change.menuCode, change.code, change.before.text(), change.after.text()});
+    if (buffer_.size() >= kBufferLimit) flushBuffer();
+}
+
+void JournalWriter::foundChanged(const update::PriceTable& table) { ++info_.alreadyChanged[tableIndex(table)]; }
+
+void JournalWriter::writeTrailer()
+{
+    write(passRecords(info_));
+    write(countRecords(info_));
+    sealed_ = true;
+}
+
+void JournalWriter::beforeCommit(const update::PassReport&)
+{
+    writeTrailer();
+    info_.state = JournalState::Pending;
+    info_.stateTime = info_.pendingAt = journalTimeNow();
+    write(stateRecord(JournalState::Pending, info_.stateTime));
+    syncToDisk();
+    // A new file is only safe once its folder entry is on disk too.
+    if (!files::syncFolder(info_.file.parent_path())) fail("write");
+}
+
+void JournalWriter::committed() noexcept
+{
+    try {
+        info_.state = JournalState::Committed;
+        info_.stateTime = info_.committedAt = journalTimeNow();
+        write(stateRecord(JournalState::Committed, info_.stateTime));
+        syncToDisk();
+    } catch (...) {
+        // Left "pending": the database tells later that it was committed.
+    }
+}
+
+void JournalWriter::rolledBack(const std::string& why) noexcept
+{
+    try {
+        if (!sealed_) writeTrailer();
+        info_.state = JournalState::RolledBack;
+        info_.stateTime = journalTimeNow();
+        info_.stateNote = why;
+        write(stateRecord(JournalState::RolledBack, info_.stateTime, why));
+        syncToDisk();
+    } catch (...) {
+        // Without "committed" the journal already says nothing was changed.
+    }
+}
+
+}  // namespace journal

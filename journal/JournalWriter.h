@@ -1,0 +1,55 @@
+#pragma once
+// Writes the journal of a pass as it runs (the format: Journal.h).
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "journal/FileAccess.h"
+#include "journal/Journal.h"
+#include "journal/RunningMark.h"
+#include "update/UpdatePass.h"
+
+namespace journal {
+
+class JournalWriter : public update::PassRecorder {
+public:
+    // `info` gives the pass (kind, database, user, tax code, rates, program);
+    // the file name, the start, the machine and the process are set here.
+    // Created before the first price changes, and under the folder's lock
+    // (FolderLock.h) where the repeat guard looked: the file and the pass's
+    // running mark are made here. When the folder or the file cannot be
+    // written, throws JournalError and the pass must not run. The file stays
+    // locked against other writers, and the mark in place, while this lives.
+    JournalWriter(const std::filesystem::path& folder, JournalInfo info);
+    ~JournalWriter() override;
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    const std::filesystem::path& file() const { return info_.file; }
+    const JournalInfo& info() const { return info_; }
+
+    void priceChanged(const update::PriceChange& change) override;
+    // A row found already holding what this change stores: counted, not listed.
+    void foundChanged(const update::PriceTable& table);
+    // The rows, the pass and "pending", on disk (file and folder) before the commit.
+    void beforeCommit(const update::PassReport& report) override;
+    // "committed"; a failure here leaves "pending", which the database resolves later.
+    void committed() noexcept override;
+    // The pass failed, was stopped, or had nothing to do: nothing was changed, and why.
+    void rolledBack(const std::string& why) noexcept;
+
+private:
+    void write(const std::string& text);
+    void flushBuffer();
+    void syncToDisk();
+    void writeTrailer();
+    [[noreturn]] void fail(const std::string& what) const;
+
+    JournalInfo info_;
+    files::Handle file_;
+    std::unique_ptr<RunningMark> mark_;
+    std::string buffer_;
+    bool sealed_ = false;
+};
+
+}  // namespace journal
