@@ -71,7 +71,12 @@ bool CsvStream::next(std::vector<std::string>& fields)
 {
     if (!started_) {
         started_ = true;
-        if (!fill()) return false;
+        // The first three bytes, however the source hands them out.
+        while (end_ < 3 && !ended_) {
+            const std::size_t got = source_(buffer_.data() + end_, buffer_.size() - end_);
+            ended_ = got == 0;
+            end_ += got;
+        }
         if (end_ >= 3 && std::string_view(buffer_.data(), 3) == "\xEF\xBB\xBF") at_ = 3;
     }
     if (at_ >= end_ && !fill()) return false;

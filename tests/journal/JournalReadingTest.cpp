@@ -1,0 +1,224 @@
+// Journals read as a stream: the trailer from the file's end without the
+// rows, the rows a block at a time with their line numbers, and a journal
+// saved again by a spreadsheet read as if it had not been.
+#include "JournalTestFixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "journal/Csv.h"
+#include "journal/JournalReader.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using journal::JournalInfo;
+using journal::JournalState;
+
+std::string readBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string replacedAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Everything a journal says of its pass, as one text that a failure shows.
+std::string said(const JournalInfo& info)
+{
+    std::string text = journal::stateName(info.state) + std::string("|") + (info.kind == journal::JournalKind::Pass ? "pass" : "revert");
+    for (const std::string* field : {&info.database, &info.databaseId, &info.user, &info.taxCode, &info.started,
+                                     &info.program, &info.host, &info.stateTime, &info.stateNote, &info.reverts,
+                                     &info.pendingAt, &info.committedAt})
+        text += "|" + *field;
+    text += "|" + std::to_string(info.oldRate) + ">" + std::to_string(info.newRate) + (info.xjSeries ? " xj" : "");
+    text += "|" + std::to_string(info.process);
+    for (std::size_t t = 0; t < 3; ++t)
+        text += "|" + std::to_string(info.rows[t]) + "/" + std::to_string(info.alreadyChanged[t]);
+    return text;
+}
+
+std::vector<std::string> rowTexts(const std::filesystem::path& file)
+{
+    std::vector<std::string> rows;
+    for (const journal::JournalRow& row : journal::readJournal(file).rows)
+        rows.push_back(row.table + "|" + row.menuCode + "|" + row.code + "|" + row.before + "|" + row.after);
+    return rows;
+}
+
+TEST(CsvStreamTest, ReadsRecordsAcrossBlocksWithTheirLinesAndOffsets)
+{
+    const std::string text = "\xEF\xBB\xBF" "a,\"b,\r\nc\",d\r\n\"say \"\"hi\"\"\"\n\nlast,\"\"";
+    // One byte at a time: every record, quote and line end crosses a block.
+    std::size_t at = 0;
+    journal::CsvStream stream([&](char* into, std::size_t) -> std::size_t {
+        if (at == text.size()) return 0;
+        *into = text[at++];
+        return 1;
+    });
+    using Fields = std::vector<std::string>;
+    std::vector<std::tuple<Fields, std::uint64_t, std::uint64_t>> read;
+    while (auto fields = stream.next()) read.emplace_back(*fields, stream.line(), stream.offset());
+    const std::vector<std::tuple<Fields, std::uint64_t, std::uint64_t>> expected = {
+        {Fields{"a", "b,\r\nc", "d"}, 1, 3},  // the byte-order mark is no part of the first field
+        {Fields{"say \"hi\""}, 3, 16},
+        {Fields{""}, 4, 29},
+        {Fields{"last", ""}, 5, 30},
+    };
+    EXPECT_EQ(read, expected);
+
+    journal::CsvReader whole(text);
+    EXPECT_EQ(whole.next(), (Fields{"a", "b,\r\nc", "d"}));
+
+    const std::string longRecord(100, 'x');
+    std::size_t given = 0;
+    journal::CsvStream limited(
+        [&](char* into, std::size_t size) {
+            const std::size_t n = std::min(size, longRecord.size() - given);
+            longRecord.copy(into, n, given);
+            given += n;
+            return n;
+        },
+        50);
+    EXPECT_THROW(limited.next(), journal::CsvError);
+}
+
+class JournalReadingTest : public journal_test::JournalTest {
+protected:
+    void SetUp() override
+    {
+        fill(journal_test::PriceColumn::Double);
+        pass = journaledPass();
+        text = readBytes(pass);
+    }
+
+    std::filesystem::path pass;
+    std::string text;
+};
+
+// A spreadsheet (or an editor) saved the journal again: the same rows, the
+// same pass, read from the end as from a whole read.
+TEST_F(JournalReadingTest, TheTrailerFromTheEndSaysWhatAWholeReadSays)
+{
+    const JournalInfo written = journal::readJournalInfo(pass);
+    EXPECT_EQ(written.state, JournalState::Committed);
+    EXPECT_EQ(written.changed(), 5);
+    EXPECT_EQ(written.host.empty(), false);
+    EXPECT_GT(written.process, 0);
+    const std::vector<std::string> rows = rowTexts(pass);
+    ASSERT_EQ(rows.size(), 5u);
+
+    struct Saved {
+        const char* how;
+        std::string bytes;
+    };
+    std::string quoted = text;  // every field of the trailer quoted, as some programs write CSV
+    quoted = std::regex_replace(quoted, std::regex("(^|\n)(#[a-z_]+),"), "$1\"$2\",");
+    const std::string notes = "#saved_by,SomeSheet 1.0\r\n";
+    const Saved cases[] = {
+        {"as written", text},
+        {"byte-order mark", "\xEF\xBB\xBF" + text},
+        {"LF line ends", replacedAll(text, "\r\n", "\n")},
+        {"byte-order mark and LF", "\xEF\xBB\xBF" + replacedAll(text, "\r\n", "\n")},
+        {"fields quoted", quoted},
+        {"records padded to five fields", std::regex_replace(text, std::regex("(#state,[a-z]+,[^,\r]+)\r\n"), "$1,,\r\n")},
+        {"a record of another program", text + notes},
+        {"no line break at the end", text.substr(0, text.size() - 2)},
+    };
+    for (const Saved& saved : cases) {
+        SCOPED_TRACE(saved.how);
+        const std::filesystem::path copy = journals / "copy.csv";
+        writeBytes(copy, saved.bytes);
+        JournalInfo fromEnd = journal::readJournalInfo(copy);
+        JournalInfo whole = journal::readJournal(copy).info;
+        EXPECT_EQ(said(fromEnd), said(written));
+        EXPECT_EQ(said(whole), said(written));
+        EXPECT_EQ(rowTexts(copy), rows);
+    }
+}
+
+// The guard and history read trailers only: a damaged row in the middle of a
+// journal is found by the row reader alone, which names its line.
+TEST_F(JournalReadingTest, TheTrailerIsReadWithoutTheRows)
+{
+    const std::size_t secondRow = text.find("\r\n", text.find("\r\n") + 2) + 2;
+    writeBytes(pass, text.substr(0, secondRow) + "MAS_PLU,01,damaged\r\n" + text.substr(secondRow));
+    EXPECT_EQ(journal::readJournalInfo(pass).changed(), 5);
+    const journal::JournalListing listing = journal::listJournals(journals);
+    EXPECT_EQ(listing.journals.size(), 1u);
+    EXPECT_TRUE(listing.unreadable.empty());
+
+    journal::JournalRows rows(pass);
+    journal::JournalRow row;
+    ASSERT_TRUE(rows.next(row));
+    EXPECT_EQ(row.line, 2u);
+    try {
+        rows.next(row);
+        ADD_FAILURE() << "a damaged row was read";
+    } catch (const journal::JournalError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(JournalReadingTest, WhatIsNoFinishedJournalSaysSo)
+{
+    // Killed before its trailer: nothing was changed.
+    writeBytes(pass, text.substr(0, text.find("#journal")));
+    const JournalInfo unfinished = journal::readJournalInfo(pass);
+    EXPECT_EQ(unfinished.state, JournalState::Incomplete);
+    EXPECT_EQ(unfinished.pricesChanged(), 0);
+
+    // Rolled back: its rows were never committed, and history counts none.
+    writeBytes(pass, replacedAll(text, "#state,committed", "#state,rolled back"));
+    const JournalInfo rolledBack = journal::readJournalInfo(pass);
+    EXPECT_EQ(rolledBack.state, JournalState::RolledBack);
+    EXPECT_EQ(rolledBack.changed(), 5);
+    EXPECT_EQ(rolledBack.pricesChanged(), 0);
+
+    writeBytes(pass, "not,a,journal\r\n");
+    EXPECT_THROW(journal::readJournalInfo(pass), journal::JournalError);
+    EXPECT_EQ(journal::listJournals(journals).unreadable.size(), 1u);
+}
+
+// A large journal is sampled at places spread over all of it, each a whole row.
+TEST(JournalSampleTest, RowsComeFromTheWholeJournal)
+{
+    TempFolder folder;
+    const std::filesystem::path file = folder / "pass-big.csv";
+    constexpr int kRows = 60000;
+    std::string bytes = "table,menu_code,code,price_before,price_after\r\n";
+    for (int i = 0; i < kRows; ++i)
+        bytes += "MAS_PLU,01,\"" + std::to_string(100000 + i) + "\",10.6,10.7\r\n";
+    bytes += "#journal,update-selling-price,1\r\n#kind,pass\r\n#rows,MAS_DEPARTMENT,0\r\n#rows,MAS_PLU," +
+             std::to_string(kRows) + "\r\n#rows,MAS_SCAN_PLU,0\r\n#state,committed,2026-12-14T21:03:12+01:00\r\n";
+    writeBytes(file, bytes);
+
+    const JournalInfo info = journal::readJournalInfo(file);
+    ASSERT_EQ(info.changed(), kRows);
+    const std::vector<journal::JournalRow> sample = journal::sampleRows(info, 256);
+    EXPECT_GE(sample.size(), 250u);
+    EXPECT_LE(sample.size(), 256u);
+    int first = kRows, last = 0;
+    for (const journal::JournalRow& row : sample) {
+        EXPECT_EQ(row.table, "MAS_PLU");
+        EXPECT_EQ(row.after, "10.7");
+        const int n = std::stoi(row.code) - 100000;
+        ASSERT_TRUE(n >= 0 && n < kRows) << row.code;
+        first = std::min(first, n);
+        last = std::max(last, n);
+    }
+    EXPECT_LT(first, kRows / 100);
+    EXPECT_GT(last, kRows - kRows / 100);
+}
+
+}  // namespace
