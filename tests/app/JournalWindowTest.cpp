@@ -4,7 +4,10 @@
 #include "app/RepeatQuestion.h"
 #include "app/Update_TaxRate_SPrice.h"
 #include "journal/Journal.h"
+#include "firebird/DatabaseAddress.h"
+#include "journal/FolderLock.h"
 #include "journal/JournalFolder.h"
+#include "journal/JournalWriter.h"
 #include "journal/Revert.h"
 #include "support/TempDatabase.h"
 #include "support/TempFolder.h"
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +85,7 @@ TEST_P(JournalWindowTest, APassLeavesAJournalOfExactlyTheChangedPrices)
     ASSERT_EQ(journals().size(), 1u);
     const journal::Journal journal = journal::readJournal(journals()[0].file);
     EXPECT_EQ(journal.info.state, journal::JournalState::Committed);
+    EXPECT_EQ(journal.info.program, "window");
     std::map<std::string, update::StoredPrice> journaledBefore, journaledAfter;
     for (const journal::JournalRow& row : journal.rows) {
         const std::string key = row.table + " " + row.code;
@@ -143,6 +149,72 @@ TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
     session.disconnect();
     EXPECT_EQ(execute().text, "Update Completed");
     for (const ShownBox& box : dialogs.shown) EXPECT_NE(box.kind, ShownBox::Question);
+}
+
+// The journal says the change was made; the database decides whether it
+// still is: a mix of new and old prices is asked about (No changes nothing),
+// old prices only let the change be made again, saying so.
+TEST_P(RepeatGuardWindowTest, TheDatabaseDecidesWhetherTheChangeIsStillThere)
+{
+    ASSERT_EQ(execute().text, "Update Completed");
+    const journal::JournalInfo first = journals().at(0);
+    const auto afterFirst = prices();
+    db.execute("UPDATE MAS_PLU SET M_Price = 10.60 WHERE M_CODE = '1001'");
+    const auto mixed = prices();
+
+    const ShownBox asked = execute();
+    EXPECT_EQ(asked.kind, ShownBox::Question);
+    EXPECT_EQ(asked.text, QString::fromStdString("These prices were changed from 6% to 7% for tax code 1 on " +
+                                                 journal::displayTime(first.committedAt) +
+                                                 " (3 prices), but the database holds the new prices on 2 and the old "
+                                                 "prices on 1 of 3 prices looked at. Change them again?"));
+    EXPECT_EQ(prices(), mixed);
+    EXPECT_EQ(journals().size(), 1u);
+
+    db.execute("UPDATE MAS_PLU SET M_Price = 5.00 WHERE M_CODE = '1002'");
+    db.execute("UPDATE MAS_DEPARTMENT SET M_Price = 2.12 WHERE M_CODE = '5'");
+    ASSERT_EQ(execute().text, "Update Completed");
+    ASSERT_GE(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[dialogs.shown.size() - 2],
+              (ShownBox{ShownBox::Information,
+                        QString::fromStdString("The journal of " + journal::displayTime(first.committedAt) + " (" +
+                                               first.file.filename().string() +
+                                               ") says applied, but the database holds the old prices: applying.")}));
+    EXPECT_EQ(prices(), afterFirst);
+    for (const ShownBox& box : dialogs.shown) EXPECT_NE(box.kind, ShownBox::Question);
+}
+
+// Another program makes the same change from the same journal folder right
+// now: the window says so and changes nothing.
+TEST_P(RepeatGuardWindowTest, AChangeBeingMadeRightNowIsNotMadeAgain)
+{
+    const auto before = prices();
+    firebird::DatabaseSession other;
+    other.connect(db.connectionParams());
+    journal::JournalInfo change;
+    change.database = db.path().string();
+    change.databaseId = firebird::databaseIdentity(other, change.database);
+    change.taxCode = "1";
+    change.oldRate = 6;
+    change.newRate = 7;
+    change.program = "update-selling-price apply";
+    std::optional<journal::JournalWriter> running;
+    journal::FolderLock lock(settings / "journal");
+    running.emplace(settings / "journal", change);
+    lock.unlock();
+
+    const ShownBox shown = execute();
+    EXPECT_EQ(shown.kind, ShownBox::Information);
+    EXPECT_EQ(shown.text, QString::fromStdString("These prices are being changed from 6% to 7% for tax code 1 right now, "
+                                                 "since " + journal::displayTime(running->info().started) +
+                                                 ", by update-selling-price apply (process " +
+                                                 std::to_string(::getpid()) + " on " + running->info().host +
+                                                 "). Nothing was changed."));
+    EXPECT_EQ(prices(), before);
+    EXPECT_FALSE(window->dbVuraDezter.connected());
+
+    running.reset();  // that program ended without its commit
+    EXPECT_EQ(execute().text, "Update Completed");
 }
 
 INSTANTIATE_TEST_SUITE_P(PriceColumns, RepeatGuardWindowTest, ::testing::Values("DOUBLE PRECISION"));

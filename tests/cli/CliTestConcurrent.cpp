@@ -90,7 +90,8 @@ TEST_F(ConcurrentRuns, TwoAppliesFromOneJournalFolderChangeEachPriceOnce)
     EXPECT_NE(second.out.find("skipped: this change is being made right now, since "), std::string::npos) << second.out;
     EXPECT_NE(second.out.find(", by update-selling-price apply (process "), std::string::npos) << second.out;
     EXPECT_EQ(cli_test::storedRows(store.adminSession()), once);
-    EXPECT_EQ(cli_test::journalFiles(journals).size(), 1u);
+    ASSERT_EQ(cli_test::journalFiles(journals).size(), 1u);
+    EXPECT_EQ(journal::readJournalInfo(cli_test::journalFiles(journals)[0]).program, "update-selling-price apply");
 }
 
 // The journal copied to a second folder and reverted from both at once: the
