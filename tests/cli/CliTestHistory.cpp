@@ -95,3 +95,29 @@ TEST_F(History, TellsEachPassesOutcome)
 }
 
 }  // namespace
+
+namespace {
+
+// A rolled-back pass changed no price, whatever rows its journal lists; a
+// file in the folder that is no journal is listed and fails nothing.
+TEST_F(History, CountsChangedPricesOnlyAndListsWhatItCannotRead)
+{
+    TempDatabase db(TempDatabase::Contents::SchemaAndDemoData);
+    db.disconnectAdmin();
+    ASSERT_EQ(run(change({"apply", "--db", db.folder().string(), "--yes", "--journal-dir", journals.string()})).exitStatus, 0);
+    const auto pass = cli_test::journalFiles(journals).at(0);
+    const std::string text = cli_test::readBytes(pass);
+    const std::size_t committed = text.find("#state,committed,");
+    ASSERT_NE(committed, std::string::npos);
+    cli_test::writeBytes(pass, text.substr(0, committed) + "#state,rolled back,2026-12-14T21:03:12+01:00,stopped\r\n");
+    cli_test::writeBytes(journals / "notes.csv", "not a journal\r\n");
+
+    const auto history = run({"history", "--journal-dir", journals.string()});
+    EXPECT_EQ(history.exitStatus, 0) << history.err;
+    const auto [at, row] = rowOf(history.out, pass.filename().string());
+    EXPECT_EQ(row[3], "0");
+    EXPECT_EQ(row[5], "rolled back: stopped");
+    EXPECT_NE(history.out.find("unreadable: " + (journals / "notes.csv").string()), std::string::npos) << history.out;
+}
+
+}  // namespace
