@@ -94,6 +94,7 @@ struct JournalInfo {
     std::string committedAt; // when it was known to be committed (the pending time
                              // for one the database confirmed later)
     bool running = false;    // its program is still at work (see RunningMark.h)
+    std::uint64_t checkedRows = 0;  // checked for a revert: their digest (see JournalCheck.h)
     std::uint64_t trailerAt = 0;  // where the rows end and the "#" records begin
 
     // Rows the journal lists, whatever its outcome.

@@ -228,6 +228,7 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
         ++counted[*t];
         ++result.rows;
     }
+    result.rowsDigest = rows.rowsDigest();
     if (auto twice = firstDuplicate(journal.file, hashes, bad ? bad->line : UINT64_MAX)) bad = twice;
     if (bad)
         throw RevertRefused(name + ", line " + std::to_string(bad->line) + ": " + bad->why +

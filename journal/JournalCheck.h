@@ -32,6 +32,9 @@ struct JournalCheck {
     // Rows whose new price the engine was asked for (the local prediction
     // could not be made, or disagreed with the journal).
     std::int64_t askedEngine = 0;
+    // The rows checked (see JournalRows::rowsDigest()): a revert writes only
+    // these, and stops should the file have been edited in between.
+    std::uint64_t rowsDigest = 0;
 };
 
 // Throws RevertRefused, or JournalError when a file cannot be read.

@@ -168,6 +168,11 @@ bool JournalRows::next(JournalRow& row)
             row.before.swap(fields_[3]);
             row.after.swap(fields_[4]);
             row.line = stream_->line();
+            // FNV-1a over each field and its end.
+            for (const std::string* field : {&row.table, &row.menuCode, &row.code, &row.before, &row.after}) {
+                for (const char c : *field) digest_ = (digest_ ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+                digest_ = (digest_ ^ 0x100u) * 1099511628211ull;
+            }
             return true;
         }
     } catch (const CsvError& e) {

@@ -31,6 +31,9 @@ public:
     // The "#" records passed over so far, read into an info (the whole
     // trailer once next() returned false).
     const JournalInfo& records() const { return records_; }
+    // A digest of the rows read so far, their fields in order: equal for
+    // two reads of the same rows, whatever was added after them.
+    std::uint64_t rowsDigest() const { return digest_; }
 
 private:
     std::filesystem::path file_;
@@ -38,6 +41,7 @@ private:
     std::unique_ptr<CsvStream> stream_;
     std::vector<std::string> fields_;
     JournalInfo records_;
+    std::uint64_t digest_ = 14695981039346656037ull;
 };
 
 // About `count` rows spread evenly over the whole journal, for a look at the

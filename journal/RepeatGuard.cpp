@@ -3,6 +3,7 @@
 #include "journal/FolderLock.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
+#include "journal/RunningMark.h"
 
 namespace journal {
 namespace {
@@ -80,6 +81,7 @@ GuardedStart startChange(const std::filesystem::path& folder, firebird::Database
     std::optional<std::pair<GuardFinding::Verdict, std::filesystem::path>> agreed;
     for (;;) {
         FolderLock lock(folder);
+        runningPasses(folder, true);  // marks left by programs that died go
         GuardedStart start;
         start.finding = checkChange(folder, connected, change);
         const GuardFinding& found = start.finding;

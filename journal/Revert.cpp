@@ -76,8 +76,8 @@ JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::
     if (connectedId != told.databaseId)
         throw RevertRefused(name + " belongs to the database " + told.databaseId + ", not to " + connectedId +
                             "; nothing was changed.");
-    const JournalInfo journal = revertableNow(told, connected);
-    checkJournalRows(journal, connected);
+    JournalInfo journal = revertableNow(told, connected);
+    journal.checkedRows = checkJournalRows(journal, connected).rowsDigest;
     return journal;
 }
 
@@ -149,6 +149,10 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
                     writer.add({row.menuCode, row.code, exactPrice(row.after, current.column(), row), {},
                                 exactPrice(row.before, current.column(), row)});
             writer.flush();
+            // Read again to write: the rows must be those that were checked.
+            if (rows.rowsDigest() != journal.checkedRows)
+                throw RevertRefused(journal.file.filename().string() +
+                                    " was changed while it was being reverted; nothing was changed.");
         }
         if (!result.recorded()) {
             connected.rollback();

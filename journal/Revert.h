@@ -40,7 +40,8 @@ inline constexpr std::size_t kListedLeftAlone = 1000;
 // connected database: the same database, committed and in effect, not being
 // reverted right now, and every row what its change wrote (JournalCheck.h).
 // Throws RevertRefused when it cannot; a pending journal is first decided by
-// the database. Returns what the journal says, its state decided.
+// the database. Returns what the journal says, its state decided and its
+// rows' digest set (revertJournal() writes those rows only).
 JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::DatabaseSession& connected);
 
 // Reverts it. The revert's journal goes into the same folder, made under the

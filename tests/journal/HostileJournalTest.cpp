@@ -121,6 +121,25 @@ TEST_F(HostileJournalTest, AnEditedJournalChangesNothingAndSaysWhy)
     }
 }
 
+// Edited after its check (while the operator was asked, say): the revert
+// writes only the rows it checked, and stops before its commit.
+TEST_F(HostileJournalTest, AJournalEditedAfterItsCheckChangesNothing)
+{
+    const journal::JournalInfo checked = journal::checkRevertable(pass, session);
+    const std::string plu1001 = lineOf(text, 3);
+    writeBytes(pass, withLine(text, 3, "MAS_PLU,01,1001,999.99," + plu1001.substr(plu1001.rfind(',') + 1)));
+    try {
+        journal::revertJournal(checked, session);
+        ADD_FAILURE() << "reverted rows that were not checked";
+    } catch (const journal::RevertRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("was changed while it was being reverted; nothing was changed"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(allRows(), changed);
+    EXPECT_EQ(journal::readJournalInfo(pass).state, journal::JournalState::Committed);
+}
+
 // A spreadsheet saved it again: byte-order mark, CR LF or LF. Read as written.
 TEST_F(HostileJournalTest, AJournalSavedAgainBySpreadsheetIsRevertedAsWritten)
 {
