@@ -97,7 +97,7 @@ TEST_F(ConcurrentRuns, TwoAppliesFromOneJournalFolderChangeEachPriceOnce)
 // The journal copied to a second folder and reverted from both at once: the
 // prices come back once; the later revert says it found them back already
 // and is not recorded as the revert.
-TEST_F(ConcurrentRuns, TwoRevertsOfOneJournalPutThePricesBackOnce)
+TEST_F(ConcurrentRuns, TwoRevertsFromCopiesOfOneJournalPutThePricesBackOnce)
 {
     const auto apply = program(applyArguments(journals));
     ASSERT_EQ(apply.exitStatus, 0) << apply.out << apply.err;
@@ -125,6 +125,38 @@ TEST_F(ConcurrentRuns, TwoRevertsOfOneJournalPutThePricesBackOnce)
     }
     EXPECT_EQ(restored, 1) << results[0].err << results[1].err;
     EXPECT_EQ(foundBack, 1) << results[0].err << results[1].err;
+
+    // Where the later revert ran, the pass's journal still says applied: the
+    // guard finds the old prices and makes the change again, once.
+    const std::filesystem::path lateFolder = results[0].exitStatus == 4 ? journals : otherJournals;
+    const auto again = program(applyArguments(lateFolder));
+    EXPECT_EQ(again.exitStatus, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find(") says applied, but the database holds the old prices: applying"), std::string::npos)
+        << again.out;
+    EXPECT_EQ(cli_test::storedRows(store.adminSession()), once);
+}
+
+TEST_F(ConcurrentRuns, TwoRevertsFromOneJournalFolderPutThePricesBackOnce)
+{
+    const auto apply = program(applyArguments(journals));
+    ASSERT_EQ(apply.exitStatus, 0) << apply.out << apply.err;
+    const std::filesystem::path pass = cli_test::journalFiles(journals).at(0);
+
+    holdARow();
+    auto first = started({"revert", pass.string(), "--yes"});
+    waitForRunning(journals);
+    const auto second = program({"revert", pass.string(), "--yes"});
+    till.rollback();
+    const auto firstResult = first.get();
+
+    EXPECT_EQ(firstResult.exitStatus, 0) << firstResult.err;
+    EXPECT_NE(firstResult.err.find("restored "), std::string::npos) << firstResult.err;
+    EXPECT_EQ(second.exitStatus, 1) << second.err;
+    EXPECT_NE(second.err.find("cannot be reverted now: its change is being reverted right now, since "),
+              std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("by update-selling-price revert (process "), std::string::npos) << second.err;
+    EXPECT_EQ(cli_test::storedRows(store.adminSession()), original);
 }
 
 // Some prices put back by hand: the store is skipped with what was found.
