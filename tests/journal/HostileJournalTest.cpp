@@ -13,18 +13,11 @@
 
 namespace {
 
+using journal_test::readBytes;
+using journal_test::replacedAll;
+using journal_test::writeBytes;
+
 using journal_test::PriceColumn;
-
-std::string readBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // Line `n` (from 1) of a CR LF text, without its line end.
 std::string lineOf(const std::string& text, int n)
@@ -46,12 +39,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 {
     const std::size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
-
-std::string replacedAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
     return text;
 }
 

@@ -13,25 +13,12 @@
 
 namespace {
 
+using journal_test::readBytes;
+using journal_test::replacedAll;
+using journal_test::writeBytes;
+
 using journal::JournalInfo;
 using journal::JournalState;
-
-std::string readBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string replacedAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-    return text;
-}
 
 // Everything a journal says of its pass, as one text that a failure shows.
 std::string said(const JournalInfo& info)
