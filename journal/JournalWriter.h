@@ -15,8 +15,8 @@ class JournalWriter : public update::PassRecorder {
 public:
     // `info` gives the pass (kind, database, user, tax code, rates, program);
     // the file name, the start, the machine and the process are set here.
-    // Created before the first price changes, and under the folder's lock
-    // (FolderLock.h) where the repeat guard looked: the file and the pass's
+    // Created before the first price changes, and under the journal lock of
+    // its database (JournalLock.h) where the repeat guard looked: the file and the pass's
     // running mark are made here. When the folder or the file cannot be
     // written, throws JournalError and the pass must not run. The file stays
     // locked against other writers, and the mark in place, while this lives.

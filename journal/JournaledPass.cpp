@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "journal/FolderLock.h"
+#include "journal/JournalLock.h"
 
 namespace journal {
 
@@ -30,7 +30,7 @@ update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird
 {
     std::optional<JournalWriter> journal;
     {
-        FolderLock lock(journalFolder);
+        JournalLock lock(journalFolder, header.databaseId);
         journal.emplace(journalFolder, header);
     }
     if (journalFile) *journalFile = journal->file();

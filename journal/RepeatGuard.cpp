@@ -1,6 +1,6 @@
 #include "journal/RepeatGuard.h"
 
-#include "journal/FolderLock.h"
+#include "journal/JournalLock.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
 #include "journal/RunningMark.h"
@@ -80,7 +80,7 @@ GuardedStart startChange(const std::filesystem::path& folder, firebird::Database
     // afterwards, and anything else found then is asked about anew.
     std::optional<std::pair<GuardFinding::Verdict, std::filesystem::path>> agreed;
     for (;;) {
-        FolderLock lock(folder);
+        JournalLock lock(folder, change.databaseId);
         runningPasses(folder, true);  // marks left by programs that died go
         GuardedStart start;
         start.finding = checkChange(folder, connected, change);

@@ -44,8 +44,8 @@ GuardFinding checkChange(const std::filesystem::path& folder, firebird::Database
                          const JournalInfo& change);
 
 // The guard and the start of the pass's journal (with its running mark) at
-// one go, under the folder's lock, so that no other program using the folder
-// can start the same change in between.
+// one go, under the journal lock of the database, so that no other program
+// using the folder can start the same change in between.
 struct GuardedStart {
     GuardFinding finding;
     std::unique_ptr<JournalWriter> journal;  // null: the pass must not run

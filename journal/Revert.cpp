@@ -4,7 +4,7 @@
 
 #include "firebird/DatabaseAddress.h"
 #include "journal/CurrentPrice.h"
-#include "journal/FolderLock.h"
+#include "journal/JournalLock.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
 #include "journal/JournalWriter.h"
@@ -101,7 +101,7 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
         // Looked at again under the lock: another program may have reverted
         // it since it was checked, or be reverting it now.
         const std::filesystem::path folder = journal.file.parent_path();
-        FolderLock lock(folder);
+        JournalLock lock(folder, journal.databaseId);
         revertableNow(journal, connected);
         revertJournal.emplace(folder, header);
     }

@@ -45,7 +45,7 @@ inline constexpr std::size_t kListedLeftAlone = 1000;
 JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::DatabaseSession& connected);
 
 // Reverts it. The revert's journal goes into the same folder, made under the
-// folder's lock once the journal's state was looked at again (another
+// journal lock of its database once the journal's state was looked at again (another
 // program may have reverted it meanwhile: RevertRefused). A failure (a row
 // held past lockWaitSeconds, a rejected statement, a journal that cannot be
 // written) changes nothing and is thrown on. `program` is recorded in the

@@ -17,7 +17,7 @@ class RunningMark {
 public:
     // Marks the pass of `info` (whose file is the journal's) as running;
     // throws JournalError when the mark cannot be written. Made under the
-    // folder's lock (see FolderLock.h), so nobody sees a mark half written.
+    // journal lock of its database (see JournalLock.h).
     explicit RunningMark(const JournalInfo& info);
     // Removes the mark: the pass is over.
     ~RunningMark();
@@ -34,7 +34,7 @@ std::filesystem::path markOf(const std::filesystem::path& journalFile);
 
 // The passes of the folder that are running now, each as its mark tells
 // (file: its journal). Marks left by programs that died are removed when
-// `removeStale` (only under the folder's lock).
+// `removeStale` (safe at any time: a mark is locked before it is in place).
 std::vector<JournalInfo> runningPasses(const std::filesystem::path& folder, bool removeStale = false);
 
 }  // namespace journal

@@ -5,7 +5,7 @@
 #include "app/Update_TaxRate_SPrice.h"
 #include "journal/Journal.h"
 #include "firebird/DatabaseAddress.h"
-#include "journal/FolderLock.h"
+#include "journal/JournalLock.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalWriter.h"
 #include "journal/Revert.h"
@@ -199,7 +199,7 @@ TEST_P(RepeatGuardWindowTest, AChangeBeingMadeRightNowIsNotMadeAgain)
     change.newRate = 7;
     change.program = "update-selling-price apply";
     std::optional<journal::JournalWriter> running;
-    journal::FolderLock lock(settings / "journal");
+    journal::JournalLock lock(settings / "journal", change.databaseId);
     running.emplace(settings / "journal", change);
     lock.unlock();
 

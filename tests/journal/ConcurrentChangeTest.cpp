@@ -12,8 +12,10 @@
 #include <thread>
 
 #include "journal/JournalCheck.h"
+#include "journal/JournalLock.h"
 #include "journal/Revert.h"
 #include "journal/RunningMark.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -275,6 +277,22 @@ TEST_F(ConcurrentChangeTest, AMixedDatabaseIsNeverGuessed)
     EXPECT_EQ(guardedPass(declined, journals, false).verdict, Verdict::Mixed);
     EXPECT_EQ(allRows(), mixed);
     EXPECT_EQ(journal::listJournals(journals).journals.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Programs take turns per database: another store's program never waits.
+TEST(JournalLockTest, HeldPerDatabase)
+{
+    TempFolder folder;
+    journal::JournalLock held(folder.path(), "local:/srv/store1/VURADEZ.GDB");
+    EXPECT_NO_THROW(journal::JournalLock(folder.path(), "local:/srv/store2/VURADEZ.GDB", std::chrono::milliseconds(0)));
+    EXPECT_THROW(journal::JournalLock(folder.path(), "local:/srv/store1/VURADEZ.GDB", std::chrono::milliseconds(50)),
+                 journal::JournalError);
+    held.unlock();
+    EXPECT_NO_THROW(journal::JournalLock(folder.path(), "local:/srv/store1/VURADEZ.GDB", std::chrono::milliseconds(0)));
 }
 
 }  // namespace
