@@ -130,6 +130,12 @@ TEST_F(ConcurrentChangeTest, APassRunningFromTheSameFolderIsSeenAndNotRepeated)
     const std::string said = journal::runningText(found.running);
     EXPECT_EQ(said.rfind("being made right now, since ", 0), 0u) << said;
     EXPECT_NE(said.find("(process " + std::to_string(::getpid()) + " on "), std::string::npos) << said;
+    // History shows it at work, as its mark tells (its journal has no trailer yet).
+    const journal::JournalListing atWork = journal::listJournals(journals);
+    ASSERT_EQ(atWork.journals.size(), 1u);
+    EXPECT_TRUE(atWork.journals[0].running);
+    EXPECT_EQ(atWork.journals[0].started, found.running.started);
+    EXPECT_EQ(atWork.journals[0].databaseId, change.databaseId);
 
     till.release();
     EXPECT_EQ(running.join(), "");
