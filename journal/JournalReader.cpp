@@ -189,7 +189,8 @@ std::vector<JournalRow> sampleRows(const JournalInfo& info, std::size_t count)
     constexpr std::uint64_t kReadWholeBytes = 256 * 1024;
     if (listed <= static_cast<std::int64_t>(4 * count) || info.trailerAt <= kReadWholeBytes) {
         // Every k-th row, k chosen from the journal's own counts.
-        const std::int64_t step = std::max<std::int64_t>(1, listed / static_cast<std::int64_t>(count));
+        const auto wanted = static_cast<std::int64_t>(count);
+        const std::int64_t step = std::max<std::int64_t>(1, (listed + wanted - 1) / wanted);
         JournalRows rows(info.file);
         JournalRow row;
         for (std::int64_t i = 0; rows.next(row) && sample.size() < count; ++i)

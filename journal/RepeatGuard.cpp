@@ -1,7 +1,7 @@
 #include "journal/RepeatGuard.h"
 
-#include "journal/JournalLock.h"
 #include "journal/JournalFolder.h"
+#include "journal/JournalLock.h"
 #include "journal/JournalReader.h"
 #include "journal/RunningMark.h"
 

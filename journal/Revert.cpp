@@ -96,16 +96,16 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
     header.running = false;
 
     RevertResult result;
-    std::optional<JournalWriter> revertJournal;
+    std::optional<JournalWriter> undo;
     {
         // Looked at again under the lock: another program may have reverted
         // it since it was checked, or be reverting it now.
         const std::filesystem::path folder = journal.file.parent_path();
         JournalLock lock(folder, journal.databaseId);
         revertableNow(journal, connected);
-        revertJournal.emplace(folder, header);
+        undo.emplace(folder, header);
     }
-    result.journal = revertJournal->file();
+    result.journal = undo->file();
     try {
         connected.startTransaction(update::passTransaction());
         update::PassReport report;
@@ -123,14 +123,14 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
                     [&](const update::PriceWrite& write, const update::StoredPrice& after) {
                         ++result.restored;
                         ++report.tables[t].changed;
-                        revertJournal->priceChanged({&table, write.menuCode, write.code, write.guard, after});
+                        undo->priceChanged({&table, write.menuCode, write.code, write.guard, after});
                     },
                     [&](const update::PriceWrite& write) -> std::optional<update::PriceWrite> {
                         const auto now = current.of(write.menuCode, write.code);
                         if (now && *now == write.exact) {
                             // Put back already, by another revert or a backup.
                             ++result.alreadyReverted;
-                            revertJournal->foundChanged(table);
+                            undo->foundChanged(table);
                             return std::nullopt;
                         }
                         ++result.leftAloneCount;
@@ -156,20 +156,20 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
         }
         if (!result.recorded()) {
             connected.rollback();
-            revertJournal->rolledBack(nothingToPutBack(result));
+            undo->rolledBack(nothingToPutBack(result));
             return result;
         }
-        revertJournal->beforeCommit(report);
+        undo->beforeCommit(report);
         connected.commit();
     } catch (const std::exception& failure) {
         try {
             connected.rollback();
         } catch (...) {
         }
-        revertJournal->rolledBack(failure.what());
+        undo->rolledBack(failure.what());
         throw;
     }
-    revertJournal->committed();
+    undo->committed();
     try {
         appendJournalState(journal.file, JournalState::Reverted, result.journal.filename().string());
     } catch (const JournalError&) {
