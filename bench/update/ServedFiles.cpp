@@ -11,7 +11,7 @@ using test_support::FirebirdServer;
 ServedFiles::ServedFiles(bool withLink)
 {
     if (!withLink) return;
-    link_ = std::make_unique<DelayProxy>(server_.port(), kLinkRoundTrip);
+    link_ = std::make_unique<test_support::DelayProxy>(server_.port(), kLinkRoundTrip);
     link_->start();
 }
 

@@ -2,9 +2,9 @@
 // The benchmark's own Firebird server on this machine, and a link with a
 // 5 ms round trip in front of it, for the variants that reach their copy of
 // the file through a server as a back office with tills does.
-#include "DelayProxy.h"
 #include "IdleTill.h"
 
+#include "support/DelayProxy.h"
 #include "support/FirebirdServer.h"
 
 #include <chrono>
@@ -32,7 +32,7 @@ public:
 
 private:
     test_support::FirebirdServer server_;
-    std::unique_ptr<DelayProxy> link_;
+    std::unique_ptr<test_support::DelayProxy> link_;
 };
 
 }  // namespace update_bench

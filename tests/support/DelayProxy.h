@@ -4,17 +4,21 @@
 // every chunk of bytes on half a round trip after it arrived, in each
 // direction, in order. Firebird's wire protocol uses a single port, so
 // pointing a client at port() instead of the server's is all it takes.
+//
+// The link can also die as a VPN does: goSilent() stops every byte both
+// ways without closing anything, so neither end learns of it.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-namespace update_bench {
+namespace test_support {
 
 class DelayProxy {
 public:
-    DelayProxy(int targetPort, std::chrono::microseconds roundTrip);
+    explicit DelayProxy(int targetPort, std::chrono::microseconds roundTrip = {});
     ~DelayProxy();
     DelayProxy(const DelayProxy&) = delete;
     DelayProxy& operator=(const DelayProxy&) = delete;
@@ -26,6 +30,11 @@ public:
     // relaying threads. Safe to call more than once.
     void stop();
     int port() const { return port_; }
+    // From now on nothing passes, on open links and new ones alike (a new
+    // connection is accepted, then never answered); nothing is closed.
+    void goSilent() { silent_ = true; }
+    // Connections accepted so far, the silent ones included.
+    int accepted() const { return accepted_; }
 
 private:
     struct Link;
@@ -42,6 +51,9 @@ private:
     std::thread acceptor_;
     std::mutex linksMutex_;
     std::vector<std::unique_ptr<Link>> links_;
+    std::vector<int> unanswered_;  // clients accepted while silent
+    std::atomic<bool> silent_{false};
+    std::atomic<int> accepted_{0};
 };
 
-}  // namespace update_bench
+}  // namespace test_support

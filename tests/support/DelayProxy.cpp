@@ -1,4 +1,4 @@
-#include "DelayProxy.h"
+#include "support/DelayProxy.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <system_error>
 
-namespace update_bench {
+namespace test_support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -154,6 +154,9 @@ void DelayProxy::stop()
     for (const std::unique_ptr<Link>& link : links_)
         link->finish();
     links_.clear();
+    for (const int client : unanswered_)
+        close(client);
+    unanswered_.clear();
     if (listenFd_ >= 0)
         close(listenFd_);
     close(stopFd_);
@@ -173,6 +176,12 @@ void DelayProxy::acceptLoop()
         const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        ++accepted_;
+        if (silent_) {
+            std::lock_guard lock(linksMutex_);
+            unanswered_.push_back(client);
+            continue;
+        }
         sendAtOnce(client);
         const int server = connectTo(targetPort_);
         if (server < 0) {
@@ -209,10 +218,11 @@ void DelayProxy::relay(int from, int to, Link& link)
     bool sourceOpen = true;
     bool healthy = true;
     char buffer[64 * 1024];
-    while (healthy && (sourceOpen || !queue.empty())) {
+    // A silent link neither passes bytes nor tells of a close: it only waits for stop().
+    while (healthy && (sourceOpen || !queue.empty() || silent_)) {
         pollfd fds[2] = {{stopFd_, POLLIN, 0}, {sourceOpen ? from : -1, POLLIN, 0}};
         timespec wait{};
-        if (ppoll(fds, 2, waitUntil(queue, wait), nullptr) < 0 && errno != EINTR)
+        if (ppoll(fds, 2, silent_ ? nullptr : waitUntil(queue, wait), nullptr) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
             break;
@@ -223,16 +233,21 @@ void DelayProxy::relay(int from, int to, Link& link)
             else if (n == 0 || errno != EINTR)
                 sourceOpen = false;
         }
+        if (silent_)
+            queue.clear();  // lost on the way
         while (healthy && !queue.empty() && queue.front().due <= Clock::now()) {
             healthy = sendAll(to, queue.front().bytes);
             queue.pop_front();
         }
     }
-    if (healthy)
+    if (silent_) {
+        // stop() closes both sockets.
+    } else if (healthy) {
         shutdown(to, SHUT_WR);  // the end of the stream, after its last byte
-    else
+    } else {
         link.shutDown();  // the other direction cannot go on either
+    }
     ++link.directionsDone;
 }
 
-}  // namespace update_bench
+}  // namespace test_support
