@@ -77,6 +77,8 @@ void DatabaseSession::connect(const ConnectionParams& params)
         dpb->insertString(status.wrapper(), isc_dpb_password, params.password.c_str());
         dpb->insertInt(status.wrapper(), isc_dpb_sql_dialect, kDialect);
         dpb->insertString(status.wrapper(), isc_dpb_lc_ctype, "NONE");
+        if (params.connectTimeoutSeconds > 0)
+            dpb->insertInt(status.wrapper(), isc_dpb_connect_timeout, params.connectTimeoutSeconds);
         Firebird::IProvider* dispatcher = fb::master()->getDispatcher();
         // Used as given: the caller joins folder and file with the platform's
         // separator, exactly as validation checked them.
@@ -91,6 +93,10 @@ void DatabaseSession::connect(const ConnectionParams& params)
         }
         dispatcher->release();
         dpb->dispose();
+        std::lock_guard lock(abortMutex_);
+        attachment_->addRef();
+        abortHandle_ = attachment_;
+        aborted_ = false;
     } catch (const Firebird::FbException& e) {
         if (dpb)
             dpb->dispose();
@@ -122,6 +128,21 @@ void DatabaseSession::disconnect()
     if (status.failed())
         attachment_->release();
     attachment_ = nullptr;
+    std::lock_guard lock(abortMutex_);
+    abortHandle_->release();
+    abortHandle_ = nullptr;
+}
+
+bool DatabaseSession::abortConnection(bool evenDuringCommit)
+{
+    std::lock_guard lock(abortMutex_);
+    if (!abortHandle_ || (committing_ && !evenDuringCommit))
+        return false;
+    // The client closes its socket at once, without a word to the server.
+    fb::QuietStatus status;
+    abortHandle_->cancelOperation(status.wrapper(), fb_cancel_abort);
+    aborted_ = true;
+    return true;
 }
 
 void DatabaseSession::startTransaction(const TransactionOptions& options)
@@ -149,9 +170,19 @@ void DatabaseSession::endTransaction(bool commitIt)
         return;
     for (detail::SessionResource* resource : resources_)
         resource->transactionEnding();
-    if (commitIt)
-        fb::commitTransaction(transaction_);  // a failed commit leaves it open
-    else
+    if (commitIt) {
+        {
+            std::lock_guard lock(abortMutex_);
+            committing_ = true;
+        }
+        try {
+            fb::commitTransaction(transaction_);  // a failed commit leaves it open
+        } catch (...) {
+            committing_ = false;
+            throw;
+        }
+        committing_ = false;
+    } else
         fb::rollbackTransaction(transaction_);
 }
 

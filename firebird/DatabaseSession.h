@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,9 @@ struct ConnectionParams {
     // A database file path (opened in-process, or through a local server
     // that already holds it), or "host:path" for a server; used as given.
     std::string serverName;
+    // The longest a server may take to answer the attach; 0 leaves it to the
+    // client (which may wait for ever on a link that died silently).
+    int connectTimeoutSeconds = 0;
 };
 
 // A failure reported by the database engine; what() is the engine's own
@@ -72,6 +77,18 @@ public:
     // and detaches; does nothing when not connected.
     void disconnect();
     bool connected() const { return attachment_ != nullptr; }
+
+    // From any thread: closes the connection from this side at once, for a
+    // server that answers nothing (see CallWatch.h) or a stop. A call waiting
+    // for the server returns with the client's error, every later call fails,
+    // and the server rolls back what was not committed. A commit under way is
+    // left to finish unless `evenDuringCommit`: aborted there, nobody knows
+    // whether it committed. Returns whether the connection was aborted.
+    bool abortConnection(bool evenDuringCommit = false);
+    // abortConnection() ended this connection.
+    bool aborted() const { return aborted_; }
+    // A commit has been sent and has not returned yet.
+    bool commitUnderWay() const { return committing_; }
     // True when the connection goes to a server over the network (each call
     // a round trip), false when the engine runs in this process. Asked from
     // the engine once per connection.
@@ -97,6 +114,12 @@ private:
 
     Firebird::IAttachment* attachment_ = nullptr;
     Firebird::ITransaction* transaction_ = nullptr;
+    // A reference of its own to the attachment, so that another thread can
+    // abort it however far a disconnect has come; guarded by abortMutex_.
+    Firebird::IAttachment* abortHandle_ = nullptr;
+    std::mutex abortMutex_;
+    std::atomic<bool> aborted_{false};
+    std::atomic<bool> committing_{false};
     std::vector<detail::SessionResource*> resources_;
     std::vector<unsigned char> autocommitTpb_;
     std::optional<bool> throughServer_;

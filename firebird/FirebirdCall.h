@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "firebird/CallWatch.h"
 #include "firebird/DatabaseSession.h"
 
 namespace firebird::fb {
@@ -19,6 +20,37 @@ std::string messageOf(Firebird::IStatus* status);
 
 DatabaseError toDatabaseError(const Firebird::FbException& failure);
 
+// The client's status wrappers, each noting its calls in the calling
+// thread's CallWatch: the client's C++ interface calls clearException right
+// before every call and checkException right after it returns. Pass them on
+// as their own type (auto): through a plain ThrowStatusWrapper* the calls go
+// unnoted.
+class WatchedThrowWrapper : public Firebird::ThrowStatusWrapper {
+public:
+    using Firebird::ThrowStatusWrapper::ThrowStatusWrapper;
+    static void clearException(WatchedThrowWrapper* status)
+    {
+        CallWatch::ofThisThread().enter();
+        status->BaseStatusWrapper::clearException();
+    }
+    static void checkException(WatchedThrowWrapper* status)
+    {
+        CallWatch::ofThisThread().leave();
+        Firebird::ThrowStatusWrapper::checkException(status);
+    }
+};
+
+class WatchedCheckWrapper : public Firebird::CheckStatusWrapper {
+public:
+    using Firebird::CheckStatusWrapper::CheckStatusWrapper;
+    static void clearException(WatchedCheckWrapper* status)
+    {
+        CallWatch::ofThisThread().enter();
+        status->BaseStatusWrapper::clearException();
+    }
+    static void checkException(WatchedCheckWrapper*) { CallWatch::ofThisThread().leave(); }
+};
+
 // One reusable status object; calls made through wrapper() throw
 // Firebird::FbException on failure.
 class Status {
@@ -28,11 +60,11 @@ public:
     Status(const Status&) = delete;
     Status& operator=(const Status&) = delete;
 
-    Firebird::ThrowStatusWrapper* wrapper() { return &wrapper_; }
+    WatchedThrowWrapper* wrapper() { return &wrapper_; }
 
 private:
     Firebird::IStatus* raw_;
-    Firebird::ThrowStatusWrapper wrapper_;
+    WatchedThrowWrapper wrapper_;
 };
 
 // Status for cleanup paths, where a failure can only be ignored.
@@ -43,12 +75,12 @@ public:
     QuietStatus(const QuietStatus&) = delete;
     QuietStatus& operator=(const QuietStatus&) = delete;
 
-    Firebird::CheckStatusWrapper* wrapper() { return &wrapper_; }
+    WatchedCheckWrapper* wrapper() { return &wrapper_; }
     bool failed() const;
 
 private:
     Firebird::IStatus* raw_;
-    Firebird::CheckStatusWrapper wrapper_;
+    WatchedCheckWrapper wrapper_;
 };
 
 // Ending calls (free, close, rollback, detach) release the object only when

@@ -22,7 +22,7 @@ PreparedStatement::PreparedStatement(DatabaseSession& session, const std::string
 {
     session.requireConnected();
     StatementTransaction transaction(session);
-    Firebird::ThrowStatusWrapper* status = status_->wrapper();
+    auto* status = status_->wrapper();
     Firebird::IMessageMetadata* input = nullptr;
     try {
         statement_ = session.attachment_->prepare(status, transaction.get(), 0, sql.c_str(), kDialect,
@@ -174,7 +174,7 @@ const PreparedStatement::InputLayout& PreparedStatement::inputLayout()
     InputLayout layout;
     const auto count = static_cast<unsigned>(parameters_.size());
     if (count > 0) {
-        Firebird::ThrowStatusWrapper* status = status_->wrapper();
+        auto* status = status_->wrapper();
         Firebird::IMetadataBuilder* builder = fb::master()->getMetadataBuilder(status, count);
         try {
             for (unsigned i = 0; i < count; ++i) {
@@ -237,7 +237,7 @@ void PreparedStatement::execute()
     DatabaseSession& session = requirePrepared();
     closeCursor();
     onRow_ = false;
-    Firebird::ThrowStatusWrapper* status = status_->wrapper();
+    auto* status = status_->wrapper();
     try {
         const InputLayout& layout = inputLayout();
         fillInput(layout);
@@ -266,7 +266,7 @@ void PreparedStatement::open()
 {
     DatabaseSession& session = requirePrepared();
     closeCursor();
-    Firebird::ThrowStatusWrapper* status = status_->wrapper();
+    auto* status = status_->wrapper();
     try {
         if (!(statement_->getFlags(status) & Firebird::IStatement::FLAG_HAS_CURSOR))
             throw DatabaseError("The statement does not return a result set");
