@@ -8,6 +8,7 @@
 
 #include "journal/Journal.h"
 #include "journal/RepeatGuard.h"
+#include "update/CountText.h"
 
 namespace app {
 
@@ -31,7 +32,7 @@ std::string runningMessage(const journal::JournalInfo& running);
 //   database holds the old prices: applying.
 std::string applyingMessage(const std::string& note);
 
-// 1234567 -> "1,234,567"
-std::string withThousands(std::int64_t count);
+// The command line writes counts the same way.
+using update::withThousands;
 
 } // namespace app

@@ -1,40 +1,39 @@
 #include "cli/ApplyCommand.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "cli/ChangeRequest.h"
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
 #include "cli/JournalLocation.h"
-#include "cli/Login.h"
 #include "cli/Messages.h"
+#include "cli/OutputFile.h"
 #include "cli/Progress.h"
+#include "cli/RepeatGuard.h"
+#include "cli/RunReport.h"
+#include "cli/StoreRunner.h"
+#include "cli/StoreWork.h"
 #include "cli/Terminal.h"
 #include "cli/TextTable.h"
+#include "cli/UsageError.h"
+#include "cli/Watchdog.h"
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 #include "journal/JournaledPass.h"
 #include "journal/RepeatGuard.h"
 #include "pricing/PriceEnvironment.h"
+#include "update/CountText.h"
 #include "update/PriceWriter.h"
 
 namespace cli {
 namespace {
-
-struct StoreOutcome {
-    enum Kind { Applied, Skipped, Failed } kind = Failed;
-    std::int64_t changed = 0;
-    double seconds = 0;
-    std::string text;
-};
 
 // One database named twice (two folders linked to one, a path and a
 // connection string) must not get the change twice in one run.
@@ -53,31 +52,12 @@ private:
     std::map<std::string, std::string> claims_;
 };
 
-struct ApplyJob {
-    const RateChange& change;
-    const Login& login;
-    const std::filesystem::path& journalFolder;
-    bool again;
-    ProgressBoard& board;
+struct ApplyJob : StoreJob {
     ClaimedDatabases& claimed;
 };
 
-// Why the repeat guard let this store alone.
-std::string guardReason(const journal::GuardFinding& finding)
-{
-    switch (finding.verdict) {
-    case journal::GuardFinding::Verdict::Running: return "this change is " + journal::runningText(finding.running);
-    case journal::GuardFinding::Verdict::Mixed:
-        return journal::mixedText(finding) + "; check the prices (--again applies the change anyway)";
-    case journal::GuardFinding::Verdict::InEffect:
-    case journal::GuardFinding::Verdict::Clear: break;
-    }
-    const journal::JournalInfo& applied = finding.journal;
-    return "already applied on " + journal::displayTime(applied.appliedAt()) + " (" +
-           std::to_string(applied.changed()) + " prices), journal " + applied.file.filename().string();
-}
-
-StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const ApplyJob& job)
+StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const ApplyJob& job,
+                            firebird::DatabaseSession& session, const Watchdog::Watch& watch)
 {
     StoreOutcome outcome;
     auto fail = [&](const std::string& text) {
@@ -85,28 +65,20 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
         outcome.text = text;
         return outcome;
     };
-    if (interrupted()) return fail("not started: interrupted");
-
-    firebird::DatabaseSession session;
-    firebird::Query qryTemp(session);
     job.board.status(index, "connecting");
-    try {
-        session.connect(connectionParams(job.login, store.connectionString));
-    } catch (const std::exception& e) {
-        return fail("connection failed: " + oneLine(e.what()));
-    }
+    job.runner.connecting(index, store.remote);  // only a server may never answer
+    const std::string refused = connectStore(session, store, job.line.connectTimeoutSeconds);
+    job.runner.connecting(index, false);
+    if (!refused.empty()) return fail(refused);
+    if (interrupted()) return fail(kStoppedText);
 
+    std::filesystem::path journal;
+    const auto withJournal = [&](std::string text) {
+        return journal.empty() ? text : text + "; journal " + journal.filename().string();
+    };
     try {
         const pricing::PriceEnvironment exactPrices;  // worker threads start in whatever state
-        journal::JournalInfo header;
-        header.kind = journal::JournalKind::Pass;
-        header.database = store.journalDatabase;
-        header.databaseId = firebird::databaseIdentity(session, store.connectionString);
-        header.user = job.login.userName;
-        header.taxCode = job.change.taxCode;
-        header.xjSeries = job.change.xjSeries;
-        header.oldRate = job.change.oldRate;
-        header.newRate = job.change.newRate;
+        journal::JournalInfo header = passHeader(store, job.change, session);
         header.program = "update-selling-price apply";
 
         if (const std::string other = job.claimed.claim(header.databaseId, store.named); !other.empty()) {
@@ -116,36 +88,48 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
         }
         job.board.status(index, "checking the journals");
         const journal::GuardedStart start = journal::startChange(
-            job.journalFolder, session, header, [&](const journal::GuardFinding&) { return job.again; });
+            job.journalFolder, session, header, [&](const journal::GuardFinding&) { return job.line.again; });
         if (!start.journal) {
             outcome.kind = StoreOutcome::Skipped;
             outcome.text = "skipped: " + guardReason(start.finding);
             return outcome;
         }
-        std::string found;
-        for (const std::string& note : start.finding.notes) found += "; " + note + ": applying";
 
         update::PassSettings settings;
         settings.oldRateText = job.change.oldRateText;
         settings.newRateText = job.change.newRateText;
         settings.xjSeries = job.change.xjSeries;
         StoreProgress progress(job.board, index, job.change.taxCode);
-        const std::filesystem::path journal = start.journal->file();
+        firebird::Query qryTemp(session);
+        journal = start.journal->file();
+        outcome.journal = journal;
         const update::PassReport report =
             journal::runJournaledPass(session, qryTemp, settings, progress, *start.journal);
-        if (report.outcome == update::PassOutcome::Stopped)
-            return fail("stopped: interrupted, nothing changed; journal " + journal.filename().string());
+        if (report.outcome == update::PassOutcome::Stopped) return fail(withJournal(kStoppedText));
         outcome.kind = StoreOutcome::Applied;
         outcome.changed = report.changed();
-        outcome.text = "applied, journal " + journal.filename().string() + found;
+        outcome.text = withJournal("applied") + applyingNotes(start.finding);
         return outcome;
     } catch (const update::UpdateStatementError& e) {
-        return fail("update failed, nothing changed: " + oneLine(e.what()));
+        outcome.journal = journal;
+        return fail(withJournal(failureText(e, session, watch, job.watchdog.stallLimit(), "update failed")));
     } catch (const journal::JournalError& e) {
-        return fail("journal failed, nothing changed: " + oneLine(e.what()));
+        outcome.journal = journal;
+        return fail(withJournal(failureText(e, session, watch, job.watchdog.stallLimit(), "journal failed")));
     } catch (const std::exception& e) {
-        return fail("failed, nothing changed: " + oneLine(e.what()));
+        outcome.journal = journal;
+        return fail(withJournal(failureText(e, session, watch, job.watchdog.stallLimit(), "failed")));
     }
+}
+
+StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const ApplyJob& job)
+{
+    if (!store.problem.empty()) return {StoreOutcome::Failed, 0, 0, "failed: " + store.problem, {}};
+    firebird::DatabaseSession session;
+    Watchdog::Watch watch(job.watchdog, session);
+    StoreOutcome outcome = applyOnSession(store, index, job, session, watch);
+    session.disconnect();  // still watched: a silent link cannot hold it
+    return outcome;
 }
 
 std::string question(const ChangeRequest& request, const std::filesystem::path& journalFolder)
@@ -154,7 +138,7 @@ std::string question(const ChangeRequest& request, const std::filesystem::path& 
                        std::to_string(request.change.oldRate) + "% to " + std::to_string(request.change.newRate) +
                        "%" + (request.change.xjSeries ? " (XJ series)" : "") + " in:\n";
     for (const StoreTarget& store : request.stores)
-        text += "  " + store.named + (store.remote ? "" : "  (" + store.connectionString + ")") + "\n";
+        text += "  " + store.named + (store.named == store.database ? "" : "  (" + store.database + ")") + "\n";
     text += "Journals go to " + journalFolder.string() + ".\nProceed?";
     return text;
 }
@@ -166,60 +150,93 @@ std::string seconds(double value)
     return text;
 }
 
+void printTable(const ChangeRequest& request, const std::vector<StoreOutcome>& outcomes)
+{
+    TextTable table({"STORE", "CHANGED", "SECONDS", "OUTCOME"}, {false, true, true, false});
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const StoreOutcome& o = outcomes[i];
+        table.add({request.stores[i].named, o.kind == StoreOutcome::Applied ? update::withThousands(o.changed) : "-",
+                   seconds(o.seconds), o.text});
+    }
+    table.print(stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int runApply(const CommandLine& line)
 {
     const ChangeRequest request = resolveChangeRequest(line);
     requireConsentPossible(line.yes);
-    const Login login = findLogin(line.settingsFile);
     const std::filesystem::path folder = journalFolder(line.journalDir, line.settingsFile);
+    std::unique_ptr<OutputFile> reportFile;
+    try {
+        if (line.report) reportFile = std::make_unique<OutputFile>(*line.report);
+    } catch (const std::exception& e) {
+        throw UsageError(std::string("--report: ") + e.what());
+    }
+    std::vector<StoreOutcome> outcomes(request.stores.size(), {StoreOutcome::Failed, 0, 0, "not started", {}});
+    auto writeReport = [&] {
+        if (!reportFile) return true;
+        try {
+            writeRunReport(*reportFile, request.stores, outcomes);
+            return true;
+        } catch (const std::exception& e) {
+            tell(e.what());
+            return false;
+        }
+    };
 
     if (!confirm(question(request, folder), line.yes)) {
+        writeReport();
+        if (interrupted()) {
+            tell("stopped: interrupted; nothing was changed");
+            return kInterrupted;
+        }
         tell("nothing was changed");
         return kFailed;
     }
-    stopOnInterrupt();
 
     std::vector<std::string> names;
     for (const StoreTarget& store : request.stores) names.push_back(store.named);
-    std::vector<StoreOutcome> outcomes(request.stores.size());
-    {
-        ProgressBoard board(names, stderrIsTerminal());
-        ClaimedDatabases claimed;
-        const ApplyJob job{request.change, login, folder, line.again, board, claimed};
-        std::atomic<std::size_t> next{0};
-        auto worker = [&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < request.stores.size();) {
-                const auto start = std::chrono::steady_clock::now();
-                outcomes[i] = applyToStore(request.stores[i], i, job);
-                outcomes[i].seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                board.finished(i, outcomes[i].text);
-            }
-        };
-        const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(line.jobs), request.stores.size());
-        std::vector<std::jthread> workers;
-        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(worker);
-        worker();
-    }
+    ProgressBoard board(names, stderrIsTerminal());
+    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds));
+    const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
+    StoreRunner runner(request.stores.size(), line.jobs);
+    ClaimedDatabases claimed;
+    const ApplyJob job{{request.change, folder, line, board, runner, watchdog}, claimed};
+    runner.run([&](std::size_t i) {
+        const auto start = std::chrono::steady_clock::now();
+        StoreOutcome outcome = applyToStore(request.stores[i], i, job);
+        outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        runner.finish(i, [&] {
+            outcomes[i] = outcome;
+            board.finished(i, outcome.text);
+        });
+    });
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        if (runner.abandoned(i)) outcomes[i].text = "stopped: interrupted while connecting, nothing changed";
+    board.close();
 
-    TextTable table({"STORE", "CHANGED", "SECONDS", "OUTCOME"}, {false, true, true, false});
-    bool failed = false, skipped = false;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const StoreOutcome& o = outcomes[i];
+    printTable(request, outcomes);
+    const bool reported = writeReport();
+    bool failed = !reported, skipped = false, anyJournal = false;
+    for (const StoreOutcome& o : outcomes) {
         failed = failed || o.kind == StoreOutcome::Failed;
         skipped = skipped || o.kind == StoreOutcome::Skipped;
-        table.add({request.stores[i].named, o.kind == StoreOutcome::Applied ? std::to_string(o.changed) : "-",
-                   seconds(o.seconds), o.text});
+        anyJournal = anyJournal || !o.journal.empty();
     }
-    table.print(stdout);
-    std::fflush(stdout);
-
-    tell("journals are in " + folder.string());
-    if (skipped && !failed) tell("stores that already had this change were left alone; --again applies it once more");
-    if (failed) return kFailed;
-    return skipped ? kSkipped : kSuccess;
+    if (anyJournal) tell("journals are in " + folder.string());
+    int status = failed ? kFailed : skipped ? kSkipped : kSuccess;
+    if (interrupted()) {
+        tell("interrupted: stores marked \"stopped\" or \"not started\" were not changed; the others are as the "
+             "table says");
+        status = kInterrupted;
+    } else if (skipped && !failed) {
+        tell("stores that already had this change were left alone; --again applies it once more");
+    }
+    if (runner.anyAbandoned()) endNow(status);
+    return status;
 }
 
 }  // namespace cli

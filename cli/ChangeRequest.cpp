@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 
+#include "cli/Login.h"
+#include "cli/PasswordFile.h"
+#include "cli/StoresFile.h"
 #include "cli/UsageError.h"
 #include "pricing/Errors.h"
 #include "pricing/NumberText.h"
@@ -17,8 +21,6 @@
 namespace cli {
 namespace {
 
-// The window's two folder checks. A store named by a connection string has
-// no folder on this machine, so only these two do not apply to it.
 std::string taxCodeFromOption(const std::string& text, std::vector<std::string>& problems)
 {
     if (text.size() == 1 && text[0] >= '1' && text[0] <= '9') return text;
@@ -44,6 +46,27 @@ std::int32_t convertedRate(const std::string& text, std::vector<std::string>& pr
     } catch (const pricing::ConversionError& e) {
         problems.push_back(e.what());
         return 0;
+    }
+}
+
+// The common login for every store, then a stores file's own user and
+// password file where it gives them; a password file that cannot be used
+// fails its store alone.
+void giveLogins(std::vector<StoreTarget>& stores, const std::vector<StoreEntry>& listed, const Login& common)
+{
+    const std::size_t firstListed = stores.size() - listed.size();
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+        StoreTarget& store = stores[i];
+        store.login = common;
+        if (i < firstListed) continue;
+        const StoreEntry& entry = listed[i - firstListed];
+        if (!entry.user.empty()) store.login.userName = entry.user;
+        if (entry.passwordFile.empty() || !store.problem.empty()) continue;
+        try {
+            store.login.password = readPasswordFile(entry.passwordFile);
+        } catch (const PasswordFileError& e) {
+            store.problem = e.what();
+        }
     }
 }
 
@@ -85,27 +108,46 @@ ChangeRequest resolveChangeRequest(const CommandLine& line)
         entries = settings::Settings(*line.settingsFile).read();
     }
 
-    std::vector<std::string> databases = line.databases;
-    if (databases.empty() && entries) databases.push_back(entries->dbPath);
-    if (databases.empty()) throw UsageError("no database: give --db DB, or --settings FILE with DB_PATH");
-
     ChangeRequest request;
+    std::vector<std::string> problems;
+    for (const std::string& database : line.databases) request.stores.push_back(storeTarget(database));
+    std::vector<StoreEntry> listed;
+    if (line.storesFile) {
+        try {
+            listed = readStoresFile(*line.storesFile);
+        } catch (const UsageError& e) {
+            problems.insert(problems.end(), e.problems().begin(), e.problems().end());
+        }
+    }
+    for (const StoreEntry& entry : listed) {
+        StoreTarget store = storeTarget(entry.database);
+        store.named = entry.name;
+        store.namedInStoresFile = true;
+        if (entry.database.empty())
+            store.problem = "no database given (" + line.storesFile->string() + ", line " + std::to_string(entry.line) + ")";
+        request.stores.push_back(std::move(store));
+    }
+    if (request.stores.empty() && entries && problems.empty()) request.stores.push_back(storeTarget(entries->dbPath));
+    if (request.stores.empty() && problems.empty())
+        problems.push_back("no database: give --db DB, --stores FILE, or --settings FILE with DB_PATH");
+
+    std::set<std::string> names;
+    for (StoreTarget& store : request.stores) {
+        if (!names.insert(store.named).second)
+            problems.push_back("the store \"" + store.named + "\" is named twice");
+        // The window's folder checks; a server's file is checked by the server
+        // when it is reached. Either way a failure is that store's alone.
+        if (!store.remote && store.problem.empty())
+            settings::validateFolder(store.database, [&](const std::string& message) {
+                store.problem += (store.problem.empty() ? "" : "; ") + message;
+            });
+    }
+
     RateChange& change = request.change;
     change.oldRateText = line.oldRate ? *line.oldRate : entries ? entries->oldRate : std::string();
     change.newRateText = line.newRate ? *line.newRate : entries ? entries->newRate : std::string();
     change.xjSeries = line.xjSeries ? *line.xjSeries : entries && entries->xjSeries;
-
-    std::vector<std::string> problems;
     std::vector<std::string> rateProblems;
-    for (const std::string& named : databases) {
-        StoreTarget store = storeTarget(named);
-        // A server's file is checked by the server when it is reached.
-        if (!store.remote)
-            settings::validateFolder(named, [&](const std::string& message) {
-                problems.push_back(named.empty() ? message : named + ": " + message);
-            });
-        request.stores.push_back(std::move(store));
-    }
     settings::validateRates(change.oldRateText, change.newRateText,
                        [&](const std::string& message) { rateProblems.push_back(message); });
     problems.insert(problems.end(), rateProblems.begin(), rateProblems.end());
@@ -119,6 +161,8 @@ ChangeRequest resolveChangeRequest(const CommandLine& line)
     else problems.push_back("no tax code: give --tax-code 1 to 9");
 
     if (!problems.empty()) throw UsageError(problems);
+    // Passwords last: nothing is asked for when the command cannot run anyway.
+    giveLogins(request.stores, listed, findLogin(line.settingsFile, line.fetchPassword));
     return request;
 }
 

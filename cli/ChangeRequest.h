@@ -1,8 +1,8 @@
 #pragma once
-// What preview and apply are asked to do: the stores, the two rates, the tax
-// code and the flag layout, from the --settings file with the options laid
-// over it. Checked as the window checks its entries, with the window's
-// messages, before anything is connected.
+// What preview and apply are asked to do: the stores with their logins, the
+// two rates, the tax code and the flag layout, from the --settings file with
+// the options (--db, --stores, ...) laid over it. Checked as the window checks
+// its entries, with the window's messages, before anything is connected.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -38,8 +38,10 @@ struct ChangeRequest {
 // defaults (and its login): a usage error instead.
 void requireReadableSettings(const std::filesystem::path& settingsFile);
 
-// Throws UsageError with every problem found, in the window's order: the
-// folder checks of each store, the rate checks, then the tax code.
+// Throws UsageError with every problem of the options found, in the window's
+// order: the stores, the rate checks, then the tax code. A problem of one
+// store (its folder fails the window's checks, its password file cannot be
+// used) is not one: that store fails alone (StoreTarget::problem).
 ChangeRequest resolveChangeRequest(const CommandLine& line);
 
 }  // namespace cli

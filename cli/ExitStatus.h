@@ -8,8 +8,9 @@ enum ExitStatus : int {
     kFailed = 1,       // nothing done, or at least one store failed
     kUsage = 2,        // bad arguments or settings; nothing was connected
     kPartlyRestored = 3,  // revert: some rows had changed since and were left alone
-    kSkipped = 4,      // apply: nothing failed, but some stores already had the change (or were
-                       // having it made); revert: every price already held its old value
+    kSkipped = 4,      // preview, apply: nothing failed, but some stores already had the change (or
+                       // were having it made); revert: every price already held its old value
+    kInterrupted = 130,  // Ctrl-C or SIGTERM, as shells expect after SIGINT
 };
 
 }  // namespace cli

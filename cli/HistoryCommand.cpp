@@ -6,37 +6,54 @@
 
 #include "cli/ChangeRequest.h"
 #include "cli/ExitStatus.h"
+#include "cli/Interrupt.h"
 #include "cli/JournalLocation.h"
 #include "cli/Login.h"
 #include "cli/Messages.h"
+#include "cli/StoreWork.h"
 #include "cli/TextTable.h"
+#include "cli/Watchdog.h"
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
+#include "journal/Csv.h"
 #include "journal/JournalFolder.h"
 #include "journal/RepeatGuard.h"
+#include "update/CountText.h"
 
 namespace cli {
 namespace {
 
 // Asks each database that has pending passes; false when any could not be asked.
-bool resolvePendingPasses(journal::JournalListing& listing, const Login& login)
+bool resolvePendingPasses(journal::JournalListing& listing, const CommandLine& line)
 {
     std::map<std::string, std::string> databases;  // identity -> how to reach it
     for (const journal::JournalInfo& info : listing.journals)
         if (info.state == journal::JournalState::Pending) databases.emplace(info.databaseId, info.database);
+    if (databases.empty()) return true;
+    const Login login = findLogin(line.settingsFile, line.fetchPassword);
 
+    const std::chrono::seconds stallLimit(line.stallTimeoutSeconds);
+    Watchdog watchdog(stallLimit);
+    const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     bool allAsked = true;
     for (const auto& [databaseId, database] : databases) {
-        try {
-            firebird::DatabaseSession session;
-            session.connect(connectionParams(login, database));
-            const std::string reached = firebird::databaseIdentity(session, database);
-            if (reached != databaseId)
-                throw std::runtime_error(database + " is now the database " + reached + ", not " + databaseId);
-            journal::resolvePending(listing, databaseId, session);
-        } catch (const std::exception& e) {
-            tell("cannot check the pending passes of " + database + ": " + oneLine(e.what()) +
-                 "; they are listed as pending");
+        if (interrupted()) break;
+        firebird::DatabaseSession session;
+        Watchdog::Watch watch(watchdog, session);
+        std::string why = connectDatabase(session, login, database, line.connectTimeoutSeconds);
+        if (why.empty()) {
+            try {
+                const std::string reached = firebird::databaseIdentity(session, database);
+                if (reached != databaseId)
+                    throw std::runtime_error(database + " is now the database " + reached + ", not " + databaseId);
+                journal::resolvePending(listing, databaseId, session);
+            } catch (const std::exception& e) {
+                why = failureText(e, session, watch, stallLimit, "failed");
+            }
+        }
+        session.disconnect();
+        if (!why.empty()) {
+            tell("cannot check the pending passes of " + database + ": " + why + "; they are listed as pending");
             allAsked = false;
         }
     }
@@ -49,7 +66,7 @@ std::string outcomeOf(const journal::JournalInfo& info, const std::vector<journa
         return "running: " + journal::runningText(info);
     std::string text = journal::stateName(info.state);
     if (info.foundChanged() > 0)
-        text += " (" + std::to_string(info.foundChanged()) + " prices already had this change)";
+        text += " (" + update::withThousands(info.foundChanged()) + " prices already had this change)";
     // Its revert was reverted in turn: the pass's prices are back.
     if (info.state == journal::JournalState::Reverted && journal::inEffect(info, all))
         return "in effect again (" + text + " by " + info.stateNote + ", which was undone)";
@@ -61,6 +78,43 @@ std::string outcomeOf(const journal::JournalInfo& info, const std::vector<journa
     }
 }
 
+void printTable(const journal::JournalListing& listing, const std::filesystem::path& folder)
+{
+    std::printf("journals in %s\n", folder.string().c_str());
+    TextTable table({"WHEN", "DATABASE", "CHANGE", "ROWS", "JOURNAL", "OUTCOME"},
+                    {false, false, false, true, false, false});
+    // A pass that ended before its trailer was written knows nothing of itself.
+    auto known = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+    for (const journal::JournalInfo& info : listing.journals) {
+        const std::string database = info.store.empty() ? known(info.database) : info.store + " (" + info.database + ")";
+        table.add({known(journal::displayTime(info.started)), database,
+                   info.started.empty() ? "-" : describeChange(info), update::withThousands(info.pricesChanged()),
+                   info.file.filename().string(), outcomeOf(info, listing.journals)});
+    }
+    table.print(stdout);
+    // Listed, but no reason to fail: a file that is no journal stays in the folder.
+    for (const std::string& why : listing.unreadable) std::printf("unreadable: %s\n", oneLine(why).c_str());
+}
+
+// For scripts: one record per journal, the change in fields of its own, the
+// journal's own time stamps. Unreadable journals are told on stderr.
+void printCsv(const journal::JournalListing& listing)
+{
+    std::string out = journal::csvRecord({"started", "store", "database", "kind", "tax_code", "xj_series", "old_rate",
+                                          "new_rate", "reverts", "changed", "journal", "outcome"});
+    for (const journal::JournalInfo& info : listing.journals) {
+        const bool pass = info.kind == journal::JournalKind::Pass;
+        const bool known = !info.started.empty();
+        out += journal::csvRecord({info.started, info.store, info.database, known ? (pass ? "pass" : "revert") : "",
+                                   known && pass ? info.taxCode : "", known && pass ? (info.xjSeries ? "1" : "0") : "",
+                                   known && pass ? std::to_string(info.oldRate) : "",
+                                   known && pass ? std::to_string(info.newRate) : "", info.reverts,
+                                   std::to_string(info.pricesChanged()), info.file.string(), outcomeOf(info, listing.journals)});
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    for (const std::string& why : listing.unreadable) tell("unreadable: " + oneLine(why));
+}
+
 }  // namespace
 
 int runHistory(const CommandLine& line)
@@ -68,24 +122,19 @@ int runHistory(const CommandLine& line)
     if (line.settingsFile) requireReadableSettings(*line.settingsFile);
     const std::filesystem::path folder = journalFolder(line.journalDir, line.settingsFile);
     journal::JournalListing listing = journal::listJournals(folder);
+    const bool csv = line.csv.has_value();
     if (listing.journals.empty() && listing.unreadable.empty()) {
+        if (csv) printCsv(listing);
         tell("no journals in " + folder.string());
         return kSuccess;
     }
-    const bool allAsked = resolvePendingPasses(listing, findLogin(line.settingsFile));
-    
-    std::printf("journals in %s\n", folder.string().c_str());
-    TextTable table({"WHEN", "DATABASE", "CHANGE", "ROWS", "JOURNAL", "OUTCOME"},
-                    {false, false, false, true, false, false});
-    // A pass that ended before its trailer was written knows nothing of itself.
-    auto known = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
-    for (const journal::JournalInfo& info : listing.journals)
-        table.add({known(journal::displayTime(info.started)), known(info.database),
-                   info.started.empty() ? "-" : describeChange(info), std::to_string(info.pricesChanged()),
-                   info.file.filename().string(), outcomeOf(info, listing.journals)});
-    table.print(stdout);
-    // Listed, but no reason to fail: a file that is no journal stays in the folder.
-    for (const std::string& why : listing.unreadable) std::printf("unreadable: %s\n", oneLine(why).c_str());
+    const bool allAsked = resolvePendingPasses(listing, line);
+    if (interrupted()) {
+        tell("stopped: interrupted");
+        return kInterrupted;
+    }
+    if (csv) printCsv(listing);
+    else printTable(listing, folder);
     return allAsked ? kSuccess : kFailed;
 }
 

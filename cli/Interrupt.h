@@ -1,10 +1,40 @@
 #pragma once
-// Ctrl-C (or SIGTERM) during the passes: every running pass stops after its
-// current row and rolls back, stores not yet begun are not begun, and the
-// program still reports what happened. A second Ctrl-C ends it at once.
+// Ctrl-C and SIGTERM belong to this program from its first instruction to
+// its last, whatever the database client installs when it first connects
+// (handlers of its own that shut every connection down): both signals are
+// blocked in every thread, before main, and taken by one thread of ours.
+//
+// The first one sets the stop flag and runs the command's action (which
+// aborts what is waiting); the command then stops at its next step, with
+// nothing changed that was not committed, and says so. A second one ends the
+// program at once: the database rolls back what was not committed all the
+// same.
+//
+// The only file that knows of signals.
+#include <functional>
+
 namespace cli {
 
-void stopOnInterrupt();
+// Starts the thread that takes the signals; first thing in main.
+void takeInterrupts();
 bool interrupted();
+
+// Runs on the interrupt thread at the first interrupt, or at once (on the
+// caller's thread) when it came already. A later call replaces it; {}
+// removes it.
+void whenInterrupted(std::function<void()> action);
+
+// whenInterrupted(action) for as long as it lives.
+class OnInterrupt {
+public:
+    explicit OnInterrupt(std::function<void()> action) { whenInterrupted(std::move(action)); }
+    ~OnInterrupt() { whenInterrupted({}); }
+    OnInterrupt(const OnInterrupt&) = delete;
+    OnInterrupt& operator=(const OnInterrupt&) = delete;
+};
+
+// Waits until `fd` has something to read (or its end); false when an
+// interrupt came first.
+bool waitForInput(int fd);
 
 }  // namespace cli

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "cli/PasswordFile.h"
+#include "cli/UsageError.h"
+
 namespace cli {
 namespace {
 
@@ -14,17 +17,31 @@ std::optional<std::string> environment(const char* name)
 
 }  // namespace
 
-Login findLogin(const std::optional<std::filesystem::path>& settingsFile)
+Login findLogin(const std::optional<std::filesystem::path>& settingsFile,
+                const std::optional<std::string>& passwordFile)
 {
-    if (settingsFile) return settings::Settings(*settingsFile).readLogin();
-    const auto user = environment("ISC_USER");
-    const auto password = environment("ISC_PASSWORD");
-    return {user && !user->empty() ? *user : settings::defaultDatabaseUser, password.value_or("")};
+    Login login;
+    if (settingsFile) {
+        login = settings::Settings(*settingsFile).readLogin();
+    } else {
+        const auto user = environment("ISC_USER");
+        login = {user && !user->empty() ? *user : settings::defaultDatabaseUser,
+                 environment("ISC_PASSWORD").value_or("")};
+    }
+    if (passwordFile) {
+        try {
+            login.password = readPasswordFile(*passwordFile);
+        } catch (const PasswordFileError& e) {
+            throw UsageError(std::string("--fetch-password: ") + e.what());
+        }
+    }
+    return login;
 }
 
-firebird::ConnectionParams connectionParams(const Login& login, const std::string& connectionString)
+firebird::ConnectionParams connectionParams(const Login& login, const std::string& connectionString,
+                                            int connectTimeoutSeconds)
 {
-    return {login.userName, login.password, connectionString};
+    return {login.userName, login.password, connectionString, connectTimeoutSeconds};
 }
 
 }  // namespace cli

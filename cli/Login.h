@@ -1,11 +1,13 @@
 #pragma once
-// Whom the program connects as. Never from the command line, so no password
-// shows in a process list or a shell history:
+// Whom the program connects as. Never a password on the command line, so
+// none shows in a process list or a shell history:
 //   1. DB_USER / DB_PASSWORD of the --settings file, as the window reads them
 //      (missing keys: user BVTTOY, empty password);
 //   2. else ISC_USER / ISC_PASSWORD from the environment, as Firebird's own
 //      tools take them;
 //   3. else the window's user BVTTOY with an empty password.
+// --fetch-password FILE gives the password instead (see PasswordFile.h); a
+// stores file may give a store a user and a password file of its own.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,8 +19,11 @@ namespace cli {
 
 using Login = settings::DatabaseLogin;
 
-Login findLogin(const std::optional<std::filesystem::path>& settingsFile);
+// Throws UsageError when the --fetch-password file cannot be used.
+Login findLogin(const std::optional<std::filesystem::path>& settingsFile,
+                const std::optional<std::string>& passwordFile = std::nullopt);
 
-firebird::ConnectionParams connectionParams(const Login& login, const std::string& connectionString);
+firebird::ConnectionParams connectionParams(const Login& login, const std::string& connectionString,
+                                            int connectTimeoutSeconds = 0);
 
 }  // namespace cli

@@ -28,6 +28,11 @@ enum Option : int {
     kCsv,
     kAgain,
     kJournalDir,
+    kStores,
+    kFetchPassword,
+    kReport,
+    kConnectTimeout,
+    kStallTimeout,
 };
 
 constexpr option kLongOptions[] = {
@@ -40,11 +45,18 @@ constexpr option kLongOptions[] = {
     {"tax-code", required_argument, nullptr, kTaxCode},
     {"xj", no_argument, nullptr, kXj},
     {"no-xj", no_argument, nullptr, kNoXj},
-    {"csv", required_argument, nullptr, kCsv},
+    // Optional, so that history takes it alone; preview takes its FILE as
+    // the next word all the same (see takeCsvFile).
+    {"csv", optional_argument, nullptr, kCsv},
     {"jobs", required_argument, nullptr, kJobs},
     {"yes", no_argument, nullptr, kYes},
     {"again", no_argument, nullptr, kAgain},
     {"journal-dir", required_argument, nullptr, kJournalDir},
+    {"stores", required_argument, nullptr, kStores},
+    {"fetch-password", required_argument, nullptr, kFetchPassword},
+    {"report", required_argument, nullptr, kReport},
+    {"connect-timeout", required_argument, nullptr, kConnectTimeout},
+    {"stall-timeout", required_argument, nullptr, kStallTimeout},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -52,6 +64,7 @@ constexpr option kLongOptions[] = {
 constexpr const char* kShortOptions = ":hVyj:";
 
 constexpr int kMaxJobs = 64;
+constexpr int kMaxTimeoutSeconds = 86400;
 
 const std::map<std::string, Command> kCommands = {
     {"preview", Command::Preview},
@@ -60,11 +73,15 @@ const std::map<std::string, Command> kCommands = {
     {"history", Command::History},
 };
 
-const std::set<int> kChangeOptions = {kSettings, kDb, kOld, kNew, kTaxCode, kXj, kNoXj};
+const std::set<int> kChangeOptions = {kSettings, kDb, kStores, kOld, kNew, kTaxCode, kXj, kNoXj,
+                                      kJobs, kAgain, kJournalDir};
+// Every command that connects.
+const std::set<int> kConnectOptions = {kFetchPassword, kConnectTimeout, kStallTimeout};
 
 std::set<int> optionsOf(Command command)
 {
     std::set<int> allowed = {kHelp, kVersion};
+    if (command != Command::None) allowed.insert(kConnectOptions.begin(), kConnectOptions.end());
     switch (command) {
     case Command::Preview:
         allowed.insert(kChangeOptions.begin(), kChangeOptions.end());
@@ -72,10 +89,10 @@ std::set<int> optionsOf(Command command)
         break;
     case Command::Apply:
         allowed.insert(kChangeOptions.begin(), kChangeOptions.end());
-        allowed.insert({kJobs, kYes, kAgain, kJournalDir});
+        allowed.insert({kYes, kReport});
         break;
     case Command::Revert: allowed.insert({kYes, kSettings}); break;
-    case Command::History: allowed.insert({kJournalDir, kSettings}); break;
+    case Command::History: allowed.insert({kJournalDir, kSettings, kCsv}); break;
     case Command::None: break;
     }
     return allowed;
@@ -110,14 +127,15 @@ bool looksLikePassword(const std::string& option)
     return lower == "-p" || lower.find("pass") != std::string::npos || lower.find("pwd") != std::string::npos;
 }
 
-int parseJobs(const std::string& text)
+// A whole number from 1 to `most`, else the problem is added and 0 returned.
+int wholeNumber(const std::string& text, const char* option, int most, std::vector<std::string>& problems)
 {
-    const bool digits = !text.empty() && text.size() <= 3 &&
+    const bool digits = !text.empty() && text.size() <= 6 &&
                         std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
-    const int jobs = digits ? std::stoi(text) : 0;
-    if (jobs < 1 || jobs > kMaxJobs)
-        throw UsageError("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs));
-    return jobs;
+    const int value = digits ? std::stoi(text) : 0;
+    if (value >= 1 && value <= most) return value;
+    problems.push_back(std::string(option) + " takes a whole number from 1 to " + std::to_string(most));
+    return 0;
 }
 
 }  // namespace
@@ -141,7 +159,8 @@ CommandLine parseCommandLine(int argc, char** argv)
                 problems.push_back("option " + typed + " needs a value");
             else if (looksLikePassword(typed))
                 problems.push_back("there is no password option (" + typed +
-                                   "): put DB_PASSWORD in the --settings file, or set ISC_PASSWORD");
+                                   "): give --fetch-password FILE, put DB_PASSWORD in the --settings file, "
+                                   "or set ISC_PASSWORD");
             else
                 problems.push_back("unknown option " + typed);
             continue;
@@ -159,12 +178,15 @@ CommandLine parseCommandLine(int argc, char** argv)
         case kXj: line.xjSeries = true; break;
         case kNoXj: line.xjSeries = false; break;
         case kCsv: line.csv = value; break;
-        case kJobs:
-            try {
-                line.jobs = parseJobs(value);
-            } catch (const UsageError& e) {
-                problems.push_back(e.what());
-            }
+        case kReport: line.report = value; break;
+        case kStores: line.storesFile = value; break;
+        case kFetchPassword: line.fetchPassword = value; break;
+        case kJobs: line.jobs = wholeNumber(value, "--jobs", kMaxJobs, problems); break;
+        case kConnectTimeout:
+            line.connectTimeoutSeconds = wholeNumber(value, "--connect-timeout", kMaxTimeoutSeconds, problems);
+            break;
+        case kStallTimeout:
+            line.stallTimeoutSeconds = wholeNumber(value, "--stall-timeout", kMaxTimeoutSeconds, problems);
             break;
         case kYes: line.yes = true; break;
         case kAgain: line.again = true; break;
@@ -196,6 +218,19 @@ CommandLine parseCommandLine(int argc, char** argv)
         for (const int id : seen)
             if (!allowed.count(id) && reported.insert(id).second)
                 problems.push_back("option " + optionName(id) + " does not go with " + commandName(line.command));
+    }
+    // preview --csv FILE: getopt left FILE among the operands.
+    if (line.command == Command::Preview && line.csv && line.csv->empty()) {
+        if (operands.size() == 1) {
+            line.csv = operands.front();
+            operands.clear();
+        } else if (operands.empty()) {
+            problems.push_back("option --csv needs a value");
+        }
+    }
+    if (line.command == Command::History && line.csv) {
+        if (!line.csv->empty()) problems.push_back("history --csv takes no value: it writes to standard output");
+        line.csv = "-";
     }
     if (line.command == Command::Revert) {
         if (operands.size() == 1) line.journal = operands.front();

@@ -18,13 +18,18 @@ struct CommandLine {
 
     std::optional<std::filesystem::path> settingsFile;  // --settings: an Update.ini
     std::vector<std::string> databases;                 // --db, in the order given
+    std::optional<std::filesystem::path> storesFile;    // --stores: a chain's stores
+    std::optional<std::string> fetchPassword;           // --fetch-password: a file, or "-" for stdin
     std::optional<std::string> oldRate;                 // --old, as typed
     std::optional<std::string> newRate;                 // --new, as typed
     std::optional<std::string> taxCode;                 // --tax-code, as typed
     std::optional<bool> xjSeries;                       // --xj / --no-xj
 
-    std::optional<std::string> csv;  // preview --csv: a file, or "-" for stdout
-    int jobs = 1;                    // apply --jobs: stores worked on at once
+    std::optional<std::string> csv;  // preview --csv: a file, or "-" for stdout; history --csv: "-"
+    std::optional<std::string> report;  // apply --report: a file
+    int jobs = 1;                    // preview, apply --jobs: stores worked on at once
+    int connectTimeoutSeconds = 15;  // --connect-timeout
+    int stallTimeoutSeconds = 60;    // --stall-timeout
     bool yes = false;                // --yes: no confirmation
     bool again = false;              // apply --again: even where already applied
     std::optional<std::filesystem::path> journalDir;

@@ -1,10 +1,6 @@
 #include "cli/PreviewCommand.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,14 +8,23 @@
 
 #include "cli/ChangeRequest.h"
 #include "cli/ExitStatus.h"
-#include "cli/Login.h"
+#include "cli/Interrupt.h"
+#include "cli/JournalLocation.h"
 #include "cli/Messages.h"
+#include "cli/OutputFile.h"
 #include "cli/Progress.h"
+#include "cli/RepeatGuard.h"
+#include "cli/StoreRunner.h"
+#include "cli/StoreWork.h"
 #include "cli/Terminal.h"
 #include "cli/TextTable.h"
+#include "cli/UsageError.h"
+#include "cli/Watchdog.h"
+#include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 #include "journal/Csv.h"
+#include "update/CountText.h"
 #include "update/UpdatePass.h"
 
 namespace cli {
@@ -34,117 +39,97 @@ public:
 };
 
 struct StorePreview {
-    const StoreTarget* store = nullptr;
-    std::optional<update::PassReport> report;  // empty when it failed
+    std::optional<update::PassReport> report;  // empty when it failed or was skipped
+    std::string skipped;                       // why apply would leave it alone
+    std::string notes;                         // journals the database contradicts
     std::string failure;
     std::vector<update::PriceChange> changes;
+    bool completed() const { return report || !skipped.empty(); }
 };
 
-// The CSV goes to a file beside the target and is renamed over it at the
-// end, so a preview that cannot finish leaves an existing file as it was.
-class CsvOutput {
-public:
-    explicit CsvOutput(const std::string& target) : target_(target)
-    {
-        if (target == "-") {
-            out_ = stdout;
-            return;
-        }
-        temporary_ = target + ".part" + std::to_string(::getpid());
-        out_ = std::fopen(temporary_.c_str(), "wb");
-        if (!out_) throw std::runtime_error("cannot write " + target + ": " + std::strerror(errno));
-    }
-    ~CsvOutput()
-    {
-        if (out_ && out_ != stdout) {
-            std::fclose(out_);
-            std::remove(temporary_.c_str());
-        }
-    }
-    CsvOutput(const CsvOutput&) = delete;
-    CsvOutput& operator=(const CsvOutput&) = delete;
-
-    bool toStdout() const { return out_ == stdout; }
-    void write(const std::vector<std::string>& fields)
-    {
-        const std::string record = journal::csvRecord(fields);
-        std::fwrite(record.data(), 1, record.size(), out_);
-    }
-    void commit()
-    {
-        if (out_ == stdout) {
-            std::fflush(stdout);
-            return;
-        }
-        const bool written = std::ferror(out_) == 0 && std::fflush(out_) == 0;
-        const bool closed = std::fclose(out_) == 0;
-        out_ = nullptr;
-        if (!written || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            const int error = errno;
-            std::remove(temporary_.c_str());
-            throw std::runtime_error("cannot write " + target_ + ": " + std::strerror(error));
-        }
-    }
-
-private:
-    std::string target_;
-    std::string temporary_;
-    std::FILE* out_ = nullptr;
-};
-
-StorePreview previewStore(const StoreTarget& store, std::size_t index, const RateChange& change, const Login& login,
-                          ProgressBoard& board)
+StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const StoreJob& job,
+                              firebird::DatabaseSession& session, const Watchdog::Watch& watch)
 {
-    StorePreview preview{&store, std::nullopt, {}, {}};
-    firebird::DatabaseSession session;
-    firebird::Query qryTemp(session);
-    board.status(index, "connecting");
-    try {
-        session.connect(connectionParams(login, store.connectionString));
-    } catch (const std::exception& e) {
-        preview.failure = "connection failed: " + oneLine(e.what());
-        board.finished(index, preview.failure);
+    StorePreview preview;
+    job.board.status(index, "connecting");
+    job.runner.connecting(index, store.remote);  // only a server may never answer
+    preview.failure = connectStore(session, store, job.line.connectTimeoutSeconds);
+    job.runner.connecting(index, false);
+    if (!preview.failure.empty()) return preview;
+    if (interrupted()) {
+        preview.failure = kStoppedText;
         return preview;
     }
-    update::PassSettings settings;
-    settings.oldRateText = change.oldRateText;
-    settings.newRateText = change.newRateText;
-    settings.xjSeries = change.xjSeries;
-    settings.rollBackAtEnd = true;
-    StoreProgress progress(board, index, change.taxCode);
-    ChangeCollector collector;
     try {
+        // The guard apply runs: where it would leave the store alone, say so instead.
+        job.board.status(index, "checking the journals");
+        const journal::GuardFinding finding =
+            journal::checkChange(job.journalFolder, session, passHeader(store, job.change, session));
+        if (const std::string reason = skipReason(finding, job.line.again); !reason.empty()) {
+            const bool inEffect = finding.verdict == journal::GuardFinding::Verdict::InEffect;
+            preview.skipped = reason + "; apply will leave this store alone" +
+                              (inEffect ? " (--again applies it once more)" : "");
+            return preview;
+        }
+        preview.notes = applyingNotes(finding);
+        update::PassSettings settings;
+        settings.oldRateText = job.change.oldRateText;
+        settings.newRateText = job.change.newRateText;
+        settings.xjSeries = job.change.xjSeries;
+        settings.rollBackAtEnd = true;
+        StoreProgress progress(job.board, index, job.change.taxCode);
+        ChangeCollector collector;
+        firebird::Query qryTemp(session);
         const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, progress, collector);
         if (report.outcome == update::PassOutcome::Stopped) {
-            preview.failure = "stopped";
+            preview.failure = kStoppedText;
         } else {
             preview.report = report;
             preview.changes = std::move(collector.changes);
         }
     } catch (const std::exception& e) {
-        preview.failure = "failed: " + oneLine(e.what());
+        preview.failure = failureText(e, session, watch, job.watchdog.stallLimit(), "failed");
     }
-    board.finished(index, preview.report ? std::to_string(preview.report->changed()) + " prices would change"
-                                         : preview.failure);
     return preview;
 }
 
-void printPreview(std::FILE* out, const StorePreview& preview, const RateChange& change)
+StorePreview previewStore(const StoreTarget& store, std::size_t index, const StoreJob& job)
 {
-    const StoreTarget& store = *preview.store;
-    const std::string where = store.remote ? store.named : store.named + " (" + store.connectionString + ")";
+    if (!store.problem.empty()) {
+        StorePreview failed;
+        failed.failure = "failed: " + store.problem;
+        return failed;
+    }
+    firebird::DatabaseSession session;
+    Watchdog::Watch watch(job.watchdog, session);
+    StorePreview preview = previewOnSession(store, index, job, session, watch);
+    session.disconnect();  // still watched: a silent link cannot hold it
+    return preview;
+}
+
+std::string outcomeText(const StorePreview& preview)
+{
+    if (preview.report) return update::withThousands(preview.report->changed()) + " prices would change" + preview.notes;
+    return preview.skipped.empty() ? preview.failure : "skipped: " + preview.skipped;
+}
+
+void printPreview(std::FILE* out, const StoreTarget& store, const StorePreview& preview, const RateChange& change)
+{
+    const std::string where =
+        store.named == store.connectionString ? store.named : store.named + " (" + store.connectionString + ")";
     std::fprintf(out, "%s: %s\n", where.c_str(), change.describe().c_str());
     if (!preview.report) {
-        std::fprintf(out, "  %s\n\n", preview.failure.c_str());
+        std::fprintf(out, "  %s\n\n", outcomeText(preview).c_str());
         return;
     }
     TextTable counts({"TABLE", "READ", "MATCHED", "CHANGING"}, {false, true, true, true});
     for (std::size_t t = 0; t < std::size(update::priceTables); ++t) {
         const update::TableCounts& c = preview.report->tables[t];
-        counts.add({update::priceTables[t].name, std::to_string(c.read), std::to_string(c.matched),
-                    std::to_string(c.changed)});
+        counts.add({update::priceTables[t].name, update::withThousands(c.read), update::withThousands(c.matched),
+                    update::withThousands(c.changed)});
     }
     counts.print(out, "  ");
+    if (!preview.notes.empty()) std::fprintf(out, "  %s\n", preview.notes.substr(2).c_str());
 
     TextTable examples({"TABLE", "MENU CODE", "CODE", "PRICE NOW", "PRICE AFTER"}, {false, false, false, true, true});
     for (const update::PriceTable& table : update::priceTables) {
@@ -160,59 +145,83 @@ void printPreview(std::FILE* out, const StorePreview& preview, const RateChange&
     std::fputc('\n', out);
 }
 
+// Every row that would change; with several stores a first column names the store.
+void writeCsv(OutputFile& csv, const std::vector<StoreTarget>& stores, const std::vector<StorePreview>& previews)
+{
+    const bool severalStores = stores.size() > 1;
+    std::vector<std::string> header = {"table", "menu_code", "code", "price_before", "price_after"};
+    if (severalStores) header.insert(header.begin(), "database");
+    csv.write(journal::csvRecord(header));
+    for (std::size_t i = 0; i < stores.size(); ++i)
+        for (const update::PriceChange& c : previews[i].changes) {
+            std::vector<std::string> fields = {c.table->name, c.menuCode, c.code, c.before.text(), c.after.text()};
+            if (severalStores) fields.insert(fields.begin(), stores[i].named);
+            csv.write(journal::csvRecord(fields));
+        }
+    csv.commit();
+}
+
 }  // namespace
 
 int runPreview(const CommandLine& line)
 {
     const ChangeRequest request = resolveChangeRequest(line);
-    const Login login = findLogin(line.settingsFile);
-
-    std::unique_ptr<CsvOutput> csv;
+    const std::filesystem::path folder = journalFolder(line.journalDir, line.settingsFile);
+    std::unique_ptr<OutputFile> csv;
     try {
-        if (line.csv) csv = std::make_unique<CsvOutput>(*line.csv);
+        if (line.csv) csv = std::make_unique<OutputFile>(*line.csv);
     } catch (const std::exception& e) {
-        tell(e.what());
-        return kFailed;
+        throw UsageError(std::string("--csv: ") + e.what());
     }
 
     std::vector<std::string> names;
     for (const StoreTarget& store : request.stores) names.push_back(store.named);
-    std::vector<StorePreview> previews;
-    {
-        ProgressBoard board(names, stderrIsTerminal());
-        for (std::size_t i = 0; i < request.stores.size(); ++i)
-            previews.push_back(previewStore(request.stores[i], i, request.change, login, board));
-    }
+    std::vector<StorePreview> previews(request.stores.size());
+    for (StorePreview& preview : previews) preview.failure = "not started";
+    ProgressBoard board(names, stderrIsTerminal());
+    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds));
+    const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
+    StoreRunner runner(request.stores.size(), line.jobs);
+    const StoreJob job{request.change, folder, line, board, runner, watchdog};
+    runner.run([&](std::size_t i) {
+        StorePreview preview = previewStore(request.stores[i], i, job);
+        runner.finish(i, [&] {
+            board.finished(i, outcomeText(preview));
+            previews[i] = std::move(preview);
+        });
+    });
+    for (std::size_t i = 0; i < previews.size(); ++i)
+        if (runner.abandoned(i)) previews[i].failure = "stopped: interrupted while connecting";
+    board.close();
 
     // With the CSV on stdout, the report moves to stderr.
-    std::FILE* report = csv && csv->toStdout() ? stderr : stdout;
-    bool failed = false;
-    for (const StorePreview& preview : previews) {
-        printPreview(report, preview, request.change);
-        failed = failed || !preview.report;
+    std::FILE* out = csv && csv->isStandardOutput() ? stderr : stdout;
+    bool failed = false, skipped = false;
+    for (std::size_t i = 0; i < previews.size(); ++i) {
+        printPreview(out, request.stores[i], previews[i], request.change);
+        failed = failed || !previews[i].completed();
+        skipped = skipped || !previews[i].skipped.empty();
     }
+    std::fflush(out);
 
-    if (csv) {
-        // Several stores: a first column says which store a row belongs to.
-        const bool severalStores = request.stores.size() > 1;
-        std::vector<std::string> header = {"table", "menu_code", "code", "price_before", "price_after"};
-        if (severalStores) header.insert(header.begin(), "database");
-        csv->write(header);
-        for (const StorePreview& preview : previews)
-            for (const update::PriceChange& c : preview.changes) {
-                std::vector<std::string> fields = {c.table->name, c.menuCode, c.code, c.before.text(), c.after.text()};
-                if (severalStores) fields.insert(fields.begin(), preview.store->named);
-                csv->write(fields);
-            }
+    int status = failed ? kFailed : skipped ? kSkipped : kSuccess;
+    if (csv && !failed && !interrupted()) {
         try {
-            csv->commit();
+            writeCsv(*csv, request.stores, previews);
         } catch (const std::exception& e) {
             tell(e.what());
-            return kFailed;
+            status = kFailed;
         }
+    } else if (csv) {
+        tell("no CSV was written: the preview is not complete");
     }
-    if (failed) tell("some stores could not be previewed; no price was changed anywhere");
-    return failed ? kFailed : kSuccess;
+    if (failed && !interrupted()) tell("some stores could not be previewed; no price was changed anywhere");
+    if (interrupted()) {
+        tell("stopped: interrupted; no price was changed anywhere");
+        status = kInterrupted;
+    }
+    if (runner.anyAbandoned()) endNow(status);
+    return status;
 }
 
 }  // namespace cli

@@ -7,14 +7,21 @@
 
 namespace cli {
 
-StoreTarget storeTarget(const std::string& named)
+StoreTarget storeTarget(const std::string& database)
 {
-    if (firebird::parseDatabaseAddress(named).remote()) return {named, named, named, true};
+    StoreTarget store;
+    store.named = store.database = database;
+    if (firebird::parseDatabaseAddress(database).remote()) {
+        store.connectionString = store.journalDatabase = database;
+        store.remote = true;
+        return store;
+    }
     // The folder as given, as the window joins it: only the checks trim it.
-    const std::string file = settings::databaseFileIn(named);
+    store.connectionString = settings::databaseFileIn(database);
     std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    return {named, file, ec ? file : absolute.lexically_normal().string(), false};
+    const std::filesystem::path absolute = std::filesystem::absolute(store.connectionString, ec);
+    store.journalDatabase = ec ? store.connectionString : absolute.lexically_normal().string();
+    return store;
 }
 
 }  // namespace cli

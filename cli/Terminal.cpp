@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/Interrupt.h"
 #include "cli/UsageError.h"
 
 namespace cli {
@@ -37,7 +38,8 @@ bool confirm(const std::string& question, bool yes)
     std::fprintf(stderr, "%s [y/N] ", question.c_str());
     std::fflush(stderr);
     std::string answer;
-    if (!std::getline(std::cin, answer)) {
+    // Ctrl-C while the question waits is a "no" (the caller sees interrupted()).
+    if (!waitForInput(STDIN_FILENO) || !std::getline(std::cin, answer)) {
         std::fputc('\n', stderr);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/HelpText.h"
 #include "cli/HistoryCommand.h"
+#include "cli/Interrupt.h"
 #include "cli/Messages.h"
 #include "cli/Options.h"
 #include "cli/PreviewCommand.h"
@@ -39,14 +40,22 @@ int run(const cli::CommandLine& line)
 
 int main(int argc, char** argv)
 {
+    cli::takeInterrupts();
+    int status;
     try {
-        return run(cli::parseCommandLine(argc, argv));
+        status = run(cli::parseCommandLine(argc, argv));
     } catch (const cli::UsageError& e) {
         for (const std::string& problem : e.problems()) cli::tell(problem);
         std::fprintf(stderr, "Try '%s --help' for more information.\n", cli::kProgramName);
-        return cli::kUsage;
+        status = cli::kUsage;
     } catch (const std::exception& e) {
         cli::tell(e.what());
-        return cli::kFailed;
+        status = cli::kFailed;
     }
+    // The commands say what an interrupt left behind; before one began, nothing was done.
+    if (cli::interrupted() && status != cli::kInterrupted) {
+        cli::tell("stopped: interrupted; nothing was changed");
+        status = cli::kInterrupted;
+    }
+    return status;
 }

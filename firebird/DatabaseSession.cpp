@@ -46,6 +46,15 @@ Firebird::ITransaction* startWith(Firebird::IAttachment* attachment,
 
 }  // namespace
 
+bool DatabaseError::isConnectionLost() const
+{
+    for (const long code : codes_)
+        if (code == isc_network_error || code == isc_net_read_err || code == isc_net_write_err ||
+            code == isc_att_shutdown || code == isc_shutdown)
+            return true;
+    return false;
+}
+
 bool DatabaseError::isLockConflict() const
 {
     for (const long code : codes_)
@@ -171,12 +180,20 @@ void DatabaseSession::endTransaction(bool commitIt)
     for (detail::SessionResource* resource : resources_)
         resource->transactionEnding();
     if (commitIt) {
+        bool abortedBefore;
         {
             std::lock_guard lock(abortMutex_);
             committing_ = true;
+            abortedBefore = aborted_;
         }
+        commitOutcomeUnknown_ = false;
         try {
             fb::commitTransaction(transaction_);  // a failed commit leaves it open
+        } catch (const DatabaseError& e) {
+            committing_ = false;
+            // Cut off before it was sent, it certainly did not commit.
+            commitOutcomeUnknown_ = !abortedBefore && (aborted_ || e.isConnectionLost());
+            throw;
         } catch (...) {
             committing_ = false;
             throw;

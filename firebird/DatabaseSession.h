@@ -40,6 +40,8 @@ public:
     // let go after this statement began waiting. Either way the statement
     // changed nothing and the transaction is still usable.
     bool isLockConflict() const;
+    // The connection went away (a network failure, an abort, a shutdown).
+    bool isConnectionLost() const;
 
 private:
     std::vector<long> codes_;
@@ -89,6 +91,10 @@ public:
     bool aborted() const { return aborted_; }
     // A commit has been sent and has not returned yet.
     bool commitUnderWay() const { return committing_; }
+    // The last commit failed in a way that says nothing about the server:
+    // aborted under way, or the connection lost. It may have committed; only
+    // the database can tell, once it can be reached.
+    bool commitOutcomeUnknown() const { return commitOutcomeUnknown_; }
     // True when the connection goes to a server over the network (each call
     // a round trip), false when the engine runs in this process. Asked from
     // the engine once per connection.
@@ -120,6 +126,7 @@ private:
     std::mutex abortMutex_;
     std::atomic<bool> aborted_{false};
     std::atomic<bool> committing_{false};
+    bool commitOutcomeUnknown_ = false;
     std::vector<detail::SessionResource*> resources_;
     std::vector<unsigned char> autocommitTpb_;
     std::optional<bool> throughServer_;

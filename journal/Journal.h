@@ -10,6 +10,7 @@
 //   #kind,pass
 //   #database,/srv/store/VURADEZ.GDB
 //   #database_id,local:/srv/store/VURADEZ.GDB
+//   #store,Store 7            (only for a store named in a stores file)
 //   #user,BVTTOY
 //   #tax_code,1
 //   #xj_series,0
@@ -75,6 +76,7 @@ struct JournalInfo {
     JournalKind kind = JournalKind::Pass;
     std::string database;    // as it was connected to
     std::string databaseId;  // see firebird::databaseIdentity()
+    std::string store;       // the store's name in a stores file; empty when none
     std::string user;
     std::string taxCode;     // "1".."9", or empty when none was chosen
     bool xjSeries = false;

@@ -62,6 +62,7 @@ std::string passRecords(const JournalInfo& info)
     if (!info.reverts.empty()) appendCsvRecord(out, {"#reverts", info.reverts});
     appendCsvRecord(out, {"#database", info.database});
     appendCsvRecord(out, {"#database_id", info.databaseId});
+    if (!info.store.empty()) appendCsvRecord(out, {"#store", info.store});
     appendCsvRecord(out, {"#user", info.user});
     appendCsvRecord(out, {"#tax_code", info.taxCode});
     appendCsvRecord(out, {"#xj_series", info.xjSeries ? "1" : "0"});
@@ -99,6 +100,7 @@ void applyRecord(JournalInfo& info, const std::vector<std::string>& f)
     if (key == "#kind") info.kind = value == "revert" ? JournalKind::Revert : JournalKind::Pass;
     else if (key == "#database") info.database = value;
     else if (key == "#database_id") info.databaseId = value;
+    else if (key == "#store") info.store = value;
     else if (key == "#user") info.user = value;
     else if (key == "#tax_code") info.taxCode = value;
     else if (key == "#xj_series") info.xjSeries = value == "1";

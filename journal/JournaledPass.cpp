@@ -15,7 +15,8 @@ update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird
         if (report.outcome == update::PassOutcome::Stopped) journal.rolledBack("stopped before the end");
         return report;
     } catch (const std::exception& failure) {
-        journal.rolledBack(failure.what());
+        // A commit cut off under way stays "pending": the database tells later.
+        if (!session.commitOutcomeUnknown()) journal.rolledBack(failure.what());
         throw;
     } catch (...) {
         journal.rolledBack("unexpected failure");

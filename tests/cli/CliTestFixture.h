@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -158,6 +159,40 @@ inline std::vector<std::filesystem::path> journalFiles(const std::filesystem::pa
     return files;
 }
 
+// The line of apply's final table that names this store.
+inline std::string tableLine(const std::string& out, const std::string& store)
+{
+    const std::size_t at = out.find("\n" + store + " ");
+    if (at == std::string::npos) return {};
+    return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// Every demo row as the window's pass leaves it: the pass run in this
+// process on a twin of the demo database.
+inline std::map<RowKey, StoredRow> demoRowsAfterThePass(const update::PassSettings& settings, const std::string& taxCode)
+{
+    class FixedTaxCode : public update::PassObserver {
+    public:
+        explicit FixedTaxCode(std::string taxCode) : taxCode_(std::move(taxCode)) {}
+        void tableStarted(const std::string&) override {}
+        void rowCountKnown(std::int64_t) override {}
+        void rowDone() override {}
+        std::string chosenTaxCode() override { return taxCode_; }
+
+    private:
+        std::string taxCode_;
+    };
+    test_support::TempDatabase twin(test_support::TempDatabase::Contents::SchemaAndDemoData);
+    {
+        firebird::DatabaseSession session;
+        session.connect(twin.connectionParams());
+        firebird::Query qryTemp(session);
+        FixedTaxCode observer(taxCode);
+        EXPECT_EQ(update::runUpdatePass(session, qryTemp, settings, observer), update::PassOutcome::Completed);
+    }
+    return storedRows(twin.adminSession());
+}
+
 // A back office whose MAS_PLU prices are NUMERIC(15,2) instead of DOUBLE
 // PRECISION, filled with the demo rows.
 inline void makeNumericPluPrices(test_support::TempDatabase& db)
@@ -176,6 +211,13 @@ protected:
     {
         environment.variables.emplace("XDG_DATA_HOME", (home / "data").string());
         return runProgram(arguments, environment);
+    }
+
+    // The same, left running for the test to act on.
+    std::unique_ptr<RunningProgram> start(const std::vector<std::string>& arguments, ProgramEnvironment environment = {})
+    {
+        environment.variables.emplace("XDG_DATA_HOME", (home / "data").string());
+        return std::make_unique<RunningProgram>(arguments, environment);
     }
 
     // A change every test can make: 6 % -> 7 % on tax code 1.

@@ -29,25 +29,7 @@ int closedPort()
     return ntohs(address.sin_port);
 }
 
-class FixedTaxCode : public update::PassObserver {
-public:
-    explicit FixedTaxCode(std::string taxCode) : taxCode_(std::move(taxCode)) {}
-    void tableStarted(const std::string&) override {}
-    void rowCountKnown(std::int64_t) override {}
-    void rowDone() override {}
-    std::string chosenTaxCode() override { return taxCode_; }
-
-private:
-    std::string taxCode_;
-};
-
-// The line of the final table that names this store.
-std::string tableLine(const std::string& out, const std::string& store)
-{
-    const std::size_t at = out.find("\n" + store + " ");
-    if (at == std::string::npos) return {};
-    return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
-}
+using cli_test::tableLine;
 
 // Four stores at once, one of them through a Firebird server and one that
 // cannot be reached: the three get exactly what the window's pass stores, the
@@ -62,18 +44,9 @@ TEST_F(Stores, FourAtOnceOneUnreachable)
     served.serveThrough(server);
     const std::string password = server.password(FirebirdServer::kProgramUser);
 
-    // The window's pass in this process, on a twin: tax code 3 at character
-    // 13 (XJ series), 6 % -> 7 %.
-    TempDatabase twin(TempDatabase::Contents::SchemaAndDemoData);
-    const auto before = cli_test::storedRows(twin.adminSession());
-    {
-        firebird::DatabaseSession session;
-        session.connect(twin.connectionParams());
-        firebird::Query qryTemp(session);
-        FixedTaxCode observer("3");
-        ASSERT_EQ(update::runUpdatePass(session, qryTemp, {"6", "7", true}, observer), update::PassOutcome::Completed);
-    }
-    const auto expected = cli_test::storedRows(twin.adminSession());
+    // The window's pass: tax code 3 at character 13 (XJ series), 6 % -> 7 %.
+    const auto before = cli_test::storedRows(first.adminSession());
+    const auto expected = cli_test::demoRowsAfterThePass({"6", "7", true}, "3");
     ASSERT_FALSE(cli_test::changedPrices(before, expected).empty());
 
     // The settings file gives the change and the login; --new overrides its NEWRATE.

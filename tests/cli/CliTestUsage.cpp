@@ -60,9 +60,16 @@ TEST_P(UsageErrors, ExitTwoWithTheMessageAndConnectNothing)
 {
     ConnectionWitness witness;
     cli_test::writeSettings(home / "NoTaxCode.ini", {"DB_PATH=" + witness.store(), "OLDRATE=6", "NEWRATE=7", "TAXCODE=-1"});
+    cli_test::writeBytes(home / "stores.csv", "store,server\r\nWitness," + witness.store() + "\r\n");
+    cli_test::writeBytes(home / "open.pw", "s3cret\n");
+    std::filesystem::permissions(home / "open.pw", std::filesystem::perms(0644));
+    const std::map<std::string, std::string> placeholders = {{"STORE", witness.store()},
+                                                             {"SETTINGS", (home / "NoTaxCode.ini").string()},
+                                                             {"STORES", (home / "stores.csv").string()},
+                                                             {"OPEN_PASSWORD_FILE", (home / "open.pw").string()}};
     std::vector<std::string> arguments;
     for (const std::string& word : GetParam().arguments)
-        arguments.push_back(word == "STORE" ? witness.store() : word == "SETTINGS" ? (home / "NoTaxCode.ini").string() : word);
+        arguments.push_back(placeholders.count(word) ? placeholders.at(word) : word);
 
     const auto result = run(arguments);
     EXPECT_EQ(result.exitStatus, 2);
@@ -109,10 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoJobs", {"apply", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1", "--jobs", "0", "--yes"},
                   "--jobs takes a whole number from 1 to 64"},
         UsageCase{"NoDatabase", {"apply", "--old", "6", "--new", "7", "--tax-code", "1", "--yes"}, "no database"},
-        UsageCase{"FolderWithoutDatabase", {"apply", "--db", "STORE", "--db", "/nonexistent", "--old", "6", "--new", "7", "--tax-code", "1", "--yes"},
-                  "/nonexistent: VURADEZ.GDB not found in mention path"},
-        UsageCase{"OptionOfAnotherCommand", {"preview", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1", "--jobs", "2"},
-                  "option --jobs does not go with preview"},
+        UsageCase{"OptionOfAnotherCommand", {"preview", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1", "--report", "r.csv"},
+                  "option --report does not go with preview"},
+        UsageCase{"StoresFileMissing", with({"preview", "--stores", "/nonexistent/stores.csv"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "cannot read the stores file /nonexistent/stores.csv"},
+        UsageCase{"StoresFileWithAnUnknownColumn", with({"apply", "--stores", "STORES", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "unknown column \"server\""},
+        UsageCase{"ConnectTimeoutZero", with({"preview", "--db", "STORE", "--connect-timeout", "0"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "--connect-timeout takes a whole number from 1 to 86400"},
+        UsageCase{"StallTimeoutNotANumber", with({"apply", "--db", "STORE", "--stall-timeout", "soon", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "--stall-timeout takes a whole number from 1 to 86400"},
+        UsageCase{"PasswordFileOthersMayRead", with({"apply", "--db", "STORE", "--fetch-password", "OPEN_PASSWORD_FILE", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "may be read by others than its owner (mode 0644); let only its owner read it: chmod 600"},
+        UsageCase{"CsvIntoAFolder", with({"preview", "--db", "STORE", "--csv", "/"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "--csv: cannot write /: it is a folder"},
+        UsageCase{"ReportIntoAFolder", with({"apply", "--db", "STORE", "--report", "/", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "--report: cannot write /: it is a folder"},
+        UsageCase{"HistoryCsvWithAFile", {"history", "--csv=history.csv"}, "history --csv takes no value"},
         UsageCase{"NoTerminalNoYes", {"apply", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1"},
                   "refusing to change prices without --yes when not run from a terminal"},
         UsageCase{"RevertWithoutJournal", {"revert", "--yes"}, "revert takes one journal file"}),

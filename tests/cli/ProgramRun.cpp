@@ -149,6 +149,65 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
     return result;
 }
 
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const ProgramEnvironment& environment)
+{
+    ChildArguments child(arguments, environment);
+    Pipe out, err;
+    pid_ = ::fork();
+    check(pid_ >= 0, "fork");
+    if (pid_ == 0) {
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(out.write, 1);
+        ::dup2(err.write, 2);
+        child.exec();
+    }
+    ::close(out.write);
+    ::close(err.write);
+    reader_ = std::thread([this, out = out.read, err = err.read] {
+        std::string outText, errText;
+        drain({{out, &outText}, {err, &errText}}, std::chrono::steady_clock::now() + kLongestRun, [&] {
+            std::lock_guard lock(mutex_);
+            result_.out = outText;
+            result_.err = errText;
+            grew_.notify_all();
+        });
+        ::close(out);
+        ::close(err);
+        std::lock_guard lock(mutex_);
+        result_.out = outText;
+        result_.err = errText;
+        outputEnded_ = true;
+        grew_.notify_all();
+    });
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (reader_.joinable()) reader_.join();
+}
+
+void RunningProgram::signal(int number) { ::kill(pid_, number); }
+
+bool RunningProgram::waitForError(const std::string& text, std::chrono::milliseconds patience)
+{
+    std::unique_lock lock(mutex_);
+    return grew_.wait_for(lock, patience, [&] {
+        return outputEnded_ || result_.err.find(text) != std::string::npos;
+    }) && result_.err.find(text) != std::string::npos;
+}
+
+ProgramResult RunningProgram::finish()
+{
+    reader_.join();
+    result_.exitStatus = waitForExit(pid_, std::chrono::steady_clock::now() + kLongestRun);
+    pid_ = -1;
+    return result_;
+}
+
 ProgramResult runOnTerminal(const std::vector<std::string>& arguments, const std::string& answer,
                             const ProgramEnvironment& environment)
 {

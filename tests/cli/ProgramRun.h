@@ -1,8 +1,14 @@
 #pragma once
 // Runs the built update-selling-price as a real process and captures what it
 // says: stdout, stderr and the exit status.
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +29,32 @@ struct ProgramEnvironment {
 };
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramEnvironment& environment = {});
+
+// The program running on its own, for a test that acts while it runs (sends
+// it a signal, cuts its link) and then collects what it said.
+class RunningProgram {
+public:
+    RunningProgram(const std::vector<std::string>& arguments, const ProgramEnvironment& environment = {});
+    // Kills it when it still runs.
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    void signal(int number);
+    // True once stderr holds `text`; false when the program ended (or
+    // `patience` ran out) without saying it.
+    bool waitForError(const std::string& text, std::chrono::milliseconds patience = std::chrono::seconds(60));
+    // Waits for its end.
+    ProgramResult finish();
+
+private:
+    pid_t pid_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable grew_;
+    ProgramResult result_;
+    bool outputEnded_ = false;
+};
 
 // Runs it with stdin and stderr on a pseudo-terminal (stdout a pipe), and
 // types `answer` once the program asks its "[y/N]" question. `err` holds

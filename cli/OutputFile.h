@@ -1,0 +1,45 @@
+#pragma once
+// A file the program writes its results to (preview --csv, apply --report):
+//   - a regular file, or a name not taken yet, is written to a temporary
+//     file in its folder and renamed over it by commit() only: a run that
+//     fails or is interrupted leaves the old file as it was;
+//   - a symbolic link is followed and its target replaced the same way;
+//   - anything else (a device, a FIFO, a terminal, /dev/stdout and whatever
+//     else lies under /dev or /proc) is written directly, never replaced;
+//   - "-" is standard output.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+class OutputFile {
+public:
+    // Opened at once, so that a file that cannot be written is known before
+    // anything is connected. Throws std::runtime_error ("cannot write ...").
+    explicit OutputFile(const std::string& target);
+    // Without commit() a replacement is dropped and the target stays as it was.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The program's own standard output, named "-" or otherwise: whatever
+    // else goes there must go elsewhere.
+    bool isStandardOutput() const { return standardOutput_; }
+    void write(std::string_view bytes);
+    // Everything written reaches the target; throws std::runtime_error.
+    void commit();
+
+private:
+    [[noreturn]] void fail(const std::string& why) const;
+
+    std::string target_;
+    std::filesystem::path replaced_;   // the regular file renamed over; empty when written directly
+    std::filesystem::path temporary_;
+    std::FILE* out_ = nullptr;
+    bool standardOutput_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace cli

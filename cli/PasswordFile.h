@@ -1,0 +1,19 @@
+#pragma once
+// A password kept in a file, as Firebird's own tools take it with
+// -fetch_password: the first line of the file, or of standard input for "-"
+// (asked for without echo when that is a terminal). A file that its group or
+// others may read is refused: the password is only as safe as its file.
+#include <stdexcept>
+#include <string>
+
+namespace cli {
+
+// Why a password file cannot be used; the message names the file, never the password.
+class PasswordFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string readPasswordFile(const std::string& file);
+
+}  // namespace cli

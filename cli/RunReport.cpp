@@ -1,0 +1,36 @@
+#include "cli/RunReport.h"
+
+#include <cstdio>
+
+#include "journal/Csv.h"
+
+namespace cli {
+namespace {
+
+const char* outcomeName(StoreOutcome::Kind kind)
+{
+    switch (kind) {
+    case StoreOutcome::Applied: return "applied";
+    case StoreOutcome::Skipped: return "skipped";
+    case StoreOutcome::Failed: break;
+    }
+    return "failed";
+}
+
+}  // namespace
+
+void writeRunReport(OutputFile& file, const std::vector<StoreTarget>& stores, const std::vector<StoreOutcome>& outcomes)
+{
+    file.write(journal::csvRecord({"store", "database", "outcome", "changed", "seconds", "journal", "message"}));
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+        const StoreOutcome& o = outcomes[i];
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", o.seconds);
+        file.write(journal::csvRecord({stores[i].named, stores[i].database, outcomeName(o.kind),
+                                       o.kind == StoreOutcome::Applied ? std::to_string(o.changed) : std::string(),
+                                       seconds, o.journal.string(), o.text}));
+    }
+    file.commit();
+}
+
+}  // namespace cli

@@ -1,0 +1,28 @@
+#pragma once
+// The record of an apply run (--report FILE): one CSV record (RFC 4180) per
+// store, in the order the stores were named, for scripts and head office:
+//   store,database,outcome,changed,seconds,journal,message
+//   Store 7,10.1.2.7/3051:/data/VURADEZ.GDB,applied,1234,12.3,/srv/journal/pass-....csv,applied; journal pass-....csv
+// outcome is applied, skipped or failed; changed is empty unless applied.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/OutputFile.h"
+#include "cli/StoreTarget.h"
+
+namespace cli {
+
+struct StoreOutcome {
+    enum Kind { Applied, Skipped, Failed } kind = Failed;
+    std::int64_t changed = 0;
+    double seconds = 0;
+    std::string text;               // as the table's OUTCOME column says it
+    std::filesystem::path journal;  // empty when none was written
+};
+
+// Writes and commits the report; throws std::runtime_error when it cannot.
+void writeRunReport(OutputFile& file, const std::vector<StoreTarget>& stores, const std::vector<StoreOutcome>& outcomes);
+
+}  // namespace cli

@@ -1,0 +1,67 @@
+#include "cli/StoreWork.h"
+
+#include <chrono>
+
+#include "cli/Interrupt.h"
+#include "cli/Messages.h"
+#include "firebird/DatabaseAddress.h"
+
+namespace cli {
+namespace {
+
+std::string noReply(long long seconds) { return "no reply for " + std::to_string(seconds) + " s"; }
+
+}  // namespace
+
+journal::JournalInfo passHeader(const StoreTarget& store, const RateChange& change, firebird::DatabaseSession& connected)
+{
+    journal::JournalInfo header;
+    header.kind = journal::JournalKind::Pass;
+    header.database = store.journalDatabase;
+    header.databaseId = firebird::databaseIdentity(connected, store.connectionString);
+    if (store.namedInStoresFile) header.store = store.named;
+    header.user = store.login.userName;
+    header.taxCode = change.taxCode;
+    header.xjSeries = change.xjSeries;
+    header.oldRate = change.oldRate;
+    header.newRate = change.newRate;
+    return header;
+}
+
+std::string connectStore(firebird::DatabaseSession& session, const StoreTarget& store, int connectTimeoutSeconds)
+{
+    return connectDatabase(session, store.login, store.connectionString, connectTimeoutSeconds);
+}
+
+std::string connectDatabase(firebird::DatabaseSession& session, const Login& login, const std::string& database,
+                            int connectTimeoutSeconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        session.connect(connectionParams(login, database, connectTimeoutSeconds));
+        return {};
+    } catch (const std::exception& e) {
+        // The client says "connection rejected" when its time-out runs out.
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (firebird::parseDatabaseAddress(database).remote() &&
+            waited >= std::chrono::seconds(connectTimeoutSeconds) - std::chrono::milliseconds(250))
+            return "connection failed: " + noReply(connectTimeoutSeconds) + "; nothing changed";
+        return "connection failed: " + oneLine(e.what());
+    }
+}
+
+std::string failureText(const std::exception& failure, const firebird::DatabaseSession& session,
+                        const Watchdog::Watch& watch, std::chrono::seconds stallLimit, const std::string& what)
+{
+    constexpr const char* kNotKnown = ": whether the prices changed is not known; the journal stays pending until "
+                                      "history can ask the store";
+    const bool stalled = watch.abandoned() == Watchdog::Abandoned::Stalled;
+    if (stalled && watch.duringCommit()) return noReply(stallLimit.count()) + " during the commit" + kNotKnown;
+    if (stalled) return noReply(stallLimit.count()) + "; nothing changed";
+    if (session.commitOutcomeUnknown())
+        return "the connection was lost during the commit (" + oneLine(failure.what()) + ")" + kNotKnown;
+    if (watch.abandoned() == Watchdog::Abandoned::Interrupted || interrupted()) return kStoppedText;
+    return what + ", nothing changed: " + oneLine(failure.what());
+}
+
+}  // namespace cli

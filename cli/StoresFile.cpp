@@ -1,0 +1,118 @@
+#include "cli/StoresFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+
+#include "cli/UsageError.h"
+#include "journal/Csv.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kColumns[] = {"store", "database", "user", "password_file"};
+
+struct Record {
+    std::vector<std::string> fields;
+    std::size_t line;
+};
+
+// The records of the text with the line each begins on, comments left out:
+// a '#' at the start of a line that is not inside a quoted field.
+std::vector<Record> records(std::string_view text)
+{
+    std::vector<Record> result;
+    std::size_t line = 1;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = at;
+        const std::size_t startLine = line;
+        bool quoted = false;
+        for (; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c == '"') quoted = !quoted;
+            if (c == '\n') {
+                ++line;
+                if (!quoted) {
+                    ++at;
+                    break;
+                }
+            }
+        }
+        const std::string_view record = text.substr(start, at - start);
+        if (record.front() == '#') continue;
+        journal::CsvReader reader(record);
+        auto fields = reader.next();
+        if (!fields) continue;
+        const bool blank = std::all_of(fields->begin(), fields->end(), [](const std::string& f) {
+            return std::all_of(f.begin(), f.end(), [](unsigned char c) { return std::isspace(c); });
+        });
+        if (!blank) result.push_back({std::move(*fields), startLine});
+    }
+    return result;
+}
+
+std::string trimmedLower(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    text.erase(0, std::min(text.size(), text.find_first_not_of(" \t")));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::vector<StoreEntry> readStoresFile(const std::filesystem::path& file)
+{
+    const std::string named = "the stores file " + file.string();
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) throw UsageError(named + " is a folder");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw UsageError("cannot read " + named + ": " + std::strerror(errno));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a spreadsheet's byte-order mark
+
+    const std::vector<Record> all = records(text);
+    if (all.empty()) throw UsageError(named + " has no header row (store,database)");
+    std::map<std::string, std::size_t> column;  // name -> position
+    for (std::size_t i = 0; i < all.front().fields.size(); ++i) {
+        const std::string name = trimmedLower(all.front().fields[i]);
+        if (std::find(std::begin(kColumns), std::end(kColumns), name) == std::end(kColumns))
+            throw UsageError(named + ", line " + std::to_string(all.front().line) + ": unknown column \"" + name +
+                             "\"; the columns are store, database, user and password_file");
+        if (!column.emplace(name, i).second)
+            throw UsageError(named + ", line " + std::to_string(all.front().line) + ": column " + name + " twice");
+    }
+    if (!column.count("store") || !column.count("database"))
+        throw UsageError(named + " needs a header row with the columns store and database");
+
+    std::vector<StoreEntry> stores;
+    std::map<std::string, std::size_t> lineOf;  // store name -> line
+    for (auto record = all.begin() + 1; record != all.end(); ++record) {
+        const std::string where = named + ", line " + std::to_string(record->line);
+        if (record->fields.size() > all.front().fields.size())
+            throw UsageError(where + ": " + std::to_string(record->fields.size()) + " fields, the header has " +
+                             std::to_string(all.front().fields.size()));
+        auto field = [&](const char* name) {
+            const auto at = column.find(name);
+            if (at == column.end() || at->second >= record->fields.size()) return std::string();
+            return record->fields[at->second];
+        };
+        StoreEntry entry{field("store"), field("database"), field("user"), field("password_file"), record->line};
+        if (entry.name.empty()) entry.name = entry.database;
+        if (entry.name.empty()) throw UsageError(where + ": neither a store name nor a database");
+        if (const auto [at, added] = lineOf.emplace(entry.name, record->line); !added)
+            throw UsageError(where + ": the store \"" + entry.name + "\" is named on line " +
+                             std::to_string(at->second) + " already");
+        stores.push_back(std::move(entry));
+    }
+    if (stores.empty()) throw UsageError(named + " names no store");
+    return stores;
+}
+
+}  // namespace cli
