@@ -143,6 +143,7 @@ std::string ProgressBoard::lineText(const Line& line) const
 void ProgressBoard::plainLine(std::size_t store, const std::string& text)
 {
     std::lock_guard lock(mutex_);
+    if (closed_) return;  // a store abandoned while connecting says nothing after the table
     std::fprintf(stderr, "%s: %s\n", lines_[store]->name.c_str(), oneLine(text).c_str());
     std::fflush(stderr);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include "CliTestFixture.h"
 
 namespace {
@@ -21,6 +23,14 @@ TEST_F(Confirmation, ApplyOnATerminalAsksFirst)
     EXPECT_NE(declined.err.find("tax code 1 from 6% to 7%"), std::string::npos) << declined.err;
     EXPECT_NE(declined.err.find(db.folder().string()), std::string::npos) << declined.err;
     EXPECT_NE(declined.err.find("nothing was changed"), std::string::npos) << declined.err;
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), before);
+    EXPECT_TRUE(cli_test::journalFiles(journals).empty());
+    db.disconnectAdmin();
+
+    // Ctrl-C while the question waits: no answer, nothing changed, 130.
+    const auto interrupted = cli_test::runOnTerminal(apply, "", {}, SIGINT);
+    EXPECT_EQ(interrupted.exitStatus, 130) << interrupted.err;
+    EXPECT_NE(interrupted.err.find("stopped: interrupted; nothing was changed"), std::string::npos) << interrupted.err;
     EXPECT_EQ(cli_test::storedRows(db.adminSession()), before);
     EXPECT_TRUE(cli_test::journalFiles(journals).empty());
     db.disconnectAdmin();

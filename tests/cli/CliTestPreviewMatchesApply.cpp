@@ -52,6 +52,16 @@ TEST_P(PreviewMatchesApply, PreviewShowsEveryPriceApplyStoresAndChangesNothing)
     const auto plus = std::count_if(applied.begin(), applied.end(), [](const auto& r) { return r[0] == "MAS_PLU"; });
     EXPECT_TRUE(std::regex_search(preview.out, std::regex("MAS_PLU +[0-9]+ +[0-9]+ +" + std::to_string(plus) + "\n")))
         << preview.out;
+
+    // Now the change is in effect: preview says so and names the journal, as
+    // apply would skip the store; its CSV holds no row.
+    db.disconnectAdmin();
+    const auto again =
+        run(change({"preview", "--db", db.folder().string(), "--journal-dir", journals.string(), "--csv", csv.string()}));
+    EXPECT_EQ(again.exitStatus, 4) << again.out << again.err;
+    EXPECT_NE(again.out.find("skipped: already applied on"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find(journalFiles.front().filename().string()), std::string::npos) << again.out;
+    EXPECT_TRUE(cli_test::csvPriceRows(cli_test::readBytes(csv)).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(PriceColumns, PreviewMatchesApply,

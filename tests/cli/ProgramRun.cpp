@@ -209,7 +209,7 @@ ProgramResult RunningProgram::finish()
 }
 
 ProgramResult runOnTerminal(const std::vector<std::string>& arguments, const std::string& answer,
-                            const ProgramEnvironment& environment)
+                            const ProgramEnvironment& environment, int signalInstead)
 {
     ChildArguments child(arguments, environment);
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -236,7 +236,8 @@ ProgramResult runOnTerminal(const std::vector<std::string>& arguments, const std
     drain({{out.read, &result.out}, {master, &result.err}}, deadline, [&] {
         if (!answered && result.err.find("[y/N]") != std::string::npos) {
             const std::string typed = answer + "\n";
-            (void)!::write(master, typed.data(), typed.size());
+            if (signalInstead) ::kill(pid, signalInstead);
+            else (void)!::write(master, typed.data(), typed.size());
             answered = true;
         }
     });

@@ -57,9 +57,10 @@ private:
 };
 
 // Runs it with stdin and stderr on a pseudo-terminal (stdout a pipe), and
-// types `answer` once the program asks its "[y/N]" question. `err` holds
-// what the terminal showed, escape sequences included.
+// types `answer` once the program asks its "[y/N]" question (or, with
+// `signalInstead`, sends it that signal). `err` holds what the terminal
+// showed, escape sequences included.
 ProgramResult runOnTerminal(const std::vector<std::string>& arguments, const std::string& answer,
-                            const ProgramEnvironment& environment = {});
+                            const ProgramEnvironment& environment = {}, int signalInstead = 0);
 
 }  // namespace cli_test
