@@ -1,0 +1,296 @@
+// Head office changing a chain: many stores, each a back office of its own
+// on the far side of a slow link, applied by the command-line program with
+// --jobs, against one such store alone.
+//
+// Every store is a copy of one database served by a private Firebird server
+// on 127.0.0.1, reached through a relay that delays every chunk by half the
+// round trip each way (this kernel has no netem). The program runs as a
+// whole process each time, connecting and journals included; its peak
+// resident memory is read from /proc while it runs.
+//
+// Targets: the whole chain takes at most 4 times one store, and the
+// program's memory does not grow with the number of stores (the chain's peak
+// at most 1.25 times the peak of as many stores as jobs).
+//
+// Exit status: 0 targets met, 1 a run failed, 2 a target missed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "journal/Csv.h"
+#include "support/DelayProxy.h"
+#include "support/FirebirdServer.h"
+#include "support/TempDatabase.h"
+#include "support/TiedProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::FirebirdServer;
+
+constexpr double kChainOverOneMax = 4.0;
+constexpr double kMemoryGrowthMax = 1.25;
+
+struct Options {
+    int stores = 50;
+    int rows = 4000;
+    int roundTripMs = 50;
+    int jobs = 16;
+};
+
+struct Run {
+    std::string label;
+    int stores = 0;
+    double seconds = 0;
+    long peakKiB = 0;
+    double medianStoreSeconds = 0;  // a store's own time in the run, from the report
+    long long changedEach = 0;
+};
+
+// A back office of `rows` items: 40 departments, three fifths of the rest
+// PLUs, the others scanned PLUs; about half of every table under tax code 1,
+// a third of the scanned PLUs taking their department's code.
+void fill(test_support::TempDatabase& db, int rows)
+{
+    const int plus = (rows - 40) * 3 / 5;
+    const int scanned = rows - 40 - plus;
+    db.executeScript(R"(
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE i INTEGER = 1;
+BEGIN
+  WHILE (i <= 40) DO BEGIN
+    INSERT INTO MAS_DEPARTMENT (M_MENUCODE, M_CODE, M_NAME, M_Price, M_PROGRAM)
+    VALUES ('01', CAST(:i AS VARCHAR(10)), 'DEPARTMENT ' || :i, 1 + :i / 4.0,
+            '1000100' || CAST(MOD(:i, 2) + 1 AS CHAR(1)) || '0000' || CAST(MOD(:i, 2) + 1 AS CHAR(1)) || '000');
+    i = i + 1;
+  END
+END^
+EXECUTE BLOCK AS
+  DECLARE i INTEGER = 1;
+BEGIN
+  WHILE (i <= )" + std::to_string(plus) + R"() DO BEGIN
+    INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_NAME, M_Price, M_PROGRAM)
+    VALUES ('01', CAST(100000 + :i AS VARCHAR(20)), 'ITEM ' || :i, CAST(99 + MOD(:i * 739, 4900) AS DOUBLE PRECISION) / 100,
+            '0100010' || CAST(MOD(:i, 2) + 1 AS CHAR(1)) || '0000' || CAST(MOD(:i, 2) + 1 AS CHAR(1)) || '000');
+    i = i + 1;
+  END
+END^
+EXECUTE BLOCK AS
+  DECLARE i INTEGER = 1;
+BEGIN
+  WHILE (i <= )" + std::to_string(scanned) + R"() DO BEGIN
+    INSERT INTO MAS_SCAN_PLU (M_MENUCODE, M_CODE, M_NAME, M_Price, M_PROGRAM, M_DEPARTMENT)
+    VALUES ('01', '9556' || LPAD(CAST(:i AS VARCHAR(10)), 9, '0'), 'SCANNED ' || :i,
+            CAST(150 + MOD(:i * 457, 8000) AS DOUBLE PRECISION) / 100,
+            '1' || CASE WHEN MOD(:i, 3) = 0 THEN '0' ELSE CAST(MOD(:i, 2) + 1 AS CHAR(1)) END || '00010000000000',
+            CAST(MOD(:i, 40) + 1 AS VARCHAR(10)));
+    i = i + 1;
+  END
+END^
+SET TERM ; ^
+)");
+}
+
+fs::path makeFolder(const char* pattern)
+{
+    std::string path = (fs::temp_directory_path() / pattern).string();
+    if (!mkdtemp(path.data())) throw std::runtime_error("mkdtemp failed");
+    return path;
+}
+
+long peakResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// The program built beside this one, as a whole process: wall time and its
+// own peak memory (a forked child's rusage would start from this process's).
+Run runProgram(const std::string& label, int stores, const std::vector<std::string>& arguments,
+               const fs::path& scratch, const std::vector<std::string>& environment)
+{
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "update-selling-price";
+    std::vector<std::string> argv = {program.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const fs::path output = scratch / (label + ".txt");
+    Run run{label, stores};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = test_support::startTiedProcess(argv, environment, output);
+    int status = 0;
+    for (;;) {
+        run.peakKiB = std::max(run.peakKiB, peakResidentKiB(pid));
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream said(output);
+        std::ostringstream text;
+        text << said.rdbuf();
+        throw std::runtime_error(label + ": update-selling-price failed (status " + std::to_string(status) + "):\n" +
+                                 text.str());
+    }
+    return run;
+}
+
+// Every store of the report applied, each with the same count: that count,
+// and the median of the stores' own seconds.
+void readReport(const fs::path& report, Run& run)
+{
+    std::ifstream in(report, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    journal::CsvReader reader(bytes);
+    reader.next();
+    std::vector<double> seconds;
+    std::string changed;
+    while (const auto record = reader.next()) {
+        if (record->size() != 7 || (*record)[2] != "applied" || (!changed.empty() && (*record)[3] != changed))
+            throw std::runtime_error("not every store was applied alike:\n" + bytes);
+        changed = (*record)[3];
+        seconds.push_back(std::stod((*record)[4]));
+    }
+    if (static_cast<int>(seconds.size()) != run.stores)
+        throw std::runtime_error("the report names " + std::to_string(seconds.size()) + " stores");
+    std::sort(seconds.begin(), seconds.end());
+    run.medianStoreSeconds = seconds[seconds.size() / 2];
+    run.changedEach = std::stoll(changed);
+}
+
+std::string now()
+{
+    const std::time_t t = std::time(nullptr);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", std::localtime(&t));
+    return text;
+}
+
+int runBenchmark(const Options& options)
+{
+    std::printf("stores benchmark, %s, %u cores\n", now().c_str(), std::thread::hardware_concurrency());
+    FirebirdServer server;
+    test_support::DelayProxy link(server.port(), std::chrono::milliseconds(options.roundTripMs));
+    link.start();
+
+    const fs::path scratch = makeFolder("stores-bench-XXXXXX");
+    test_support::TempDatabase original;
+    fill(original, options.rows);
+    original.disconnectAdmin();
+
+    // A copy per store (and one for the store alone); the server opens them by path.
+    auto connectionOf = [&](const fs::path& file) {
+        return "127.0.0.1/" + std::to_string(link.port()) + ":" + file.string();
+    };
+    auto copies = [&](const std::string& name, int count) {
+        std::string stores = "store,database\n";
+        for (int i = 0; i < count; ++i) {
+            const fs::path folder = scratch / name / std::to_string(i);
+            fs::create_directories(folder);
+            fs::copy_file(original.path(), folder / original.path().filename());
+            stores += name + " " + std::to_string(i + 1) + "," + connectionOf(folder / original.path().filename()) + "\n";
+        }
+        const fs::path file = scratch / (name + ".csv");
+        std::ofstream(file) << stores;
+        return file;
+    };
+    const std::vector<std::string> environment = [&] {
+        std::vector<std::string> env = test_support::environmentWithout({"ISC_USER", "ISC_PASSWORD"});
+        env.push_back(std::string("ISC_USER=") + FirebirdServer::kProgramUser);
+        env.push_back("ISC_PASSWORD=" + server.password(FirebirdServer::kProgramUser));
+        return env;
+    }();
+    auto apply = [&](const std::string& name, int stores, int jobs) {
+        const fs::path storesFile = copies(name, stores);
+        const fs::path report = scratch / (name + "-report.csv");
+        Run run = runProgram(name, stores,
+                                   {"apply", "--stores", storesFile.string(), "--old", "6", "--new", "7", "--tax-code",
+                                    "1", "--jobs", std::to_string(jobs), "--yes", "--journal-dir",
+                                    (scratch / name / "journal").string(), "--report", report.string()},
+                                   scratch, environment);
+        readReport(report, run);
+        fs::remove_all(scratch / name);
+        return run;
+    };
+
+    const Run one = apply("one", 1, 1);
+    std::printf("data: %d stores of %d rows (%lld prices to change in each), %d ms round trip through a delaying "
+                "relay, --jobs %d\n\n",
+                options.stores, options.rows, one.changedEach, options.roundTripMs, options.jobs);
+    std::fflush(stdout);
+    const int fewStores = std::min(options.jobs, options.stores);
+    const Run few = apply("few", fewStores, options.jobs);
+    const Run chain = apply("chain", options.stores, options.jobs);
+    fs::remove_all(scratch);
+
+    std::printf("%-28s %7s %9s %9s %9s\n", "run", "stores", "seconds", "store s", "peak MB");
+    for (const Run& run : {one, few, chain})
+        std::printf("%-28s %7d %9.2f %9.2f %9.1f\n",
+                    (run.label == "one" ? std::string("one store alone")
+                                        : std::to_string(run.stores) + " stores, --jobs " + std::to_string(options.jobs))
+                        .c_str(),
+                    run.stores, run.seconds, run.medianStoreSeconds, double(run.peakKiB) * 1024.0 / 1e6);
+    std::printf("(seconds: the whole process; store s: the median store's own time in it, from the report; with\n"
+                "%d stores at %d at a time, %d rounds are the best the chain can do)\n",
+                options.stores, options.jobs, (options.stores + options.jobs - 1) / options.jobs);
+
+    const double chainOverOne = chain.seconds / one.seconds;
+    const double memoryGrowth = double(chain.peakKiB) / double(std::max(few.peakKiB, 1L));
+    const bool fast = chainOverOne <= kChainOverOneMax;
+    const bool bounded = memoryGrowth <= kMemoryGrowthMax;
+    std::printf("\n%-40s %9s %8s %7s\n", "target", "measured", "limit", "result");
+    std::printf("%-40s %9.2f %8s %7s\n", "chain seconds / one store's", chainOverOne, "<= 4", fast ? "PASS" : "MISS");
+    std::printf("%-40s %9.2f %8s %7s\n", "chain peak memory / peak of --jobs stores", memoryGrowth, "<= 1.25",
+                bounded ? "PASS" : "MISS");
+    return fast && bounded ? 0 : 2;
+}
+
+int usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s [--stores N] [--rows N] [--round-trip MS] [--jobs N]\n"
+                 "defaults: 50 stores of 4000 rows, 50 ms round trip, --jobs 16\n",
+                 program);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const int value = i + 1 < argc ? std::atoi(argv[i + 1]) : 0;
+        int* field = option == "--stores" ? &options.stores
+                     : option == "--rows" ? &options.rows
+                     : option == "--round-trip" ? &options.roundTripMs
+                     : option == "--jobs" ? &options.jobs
+                                          : nullptr;
+        const int least = option == "--rows" ? 100 : option == "--round-trip" ? 0 : 1;
+        if (!field || i + 1 >= argc || value < least) return usage(argv[0]);
+        *field = value;
+        ++i;
+    }
+    try {
+        return runBenchmark(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stores_bench: %s\n", e.what());
+        return 1;
+    }
+}
