@@ -1,11 +1,10 @@
 #include "cli/StoreRunner.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/Interrupt.h"
 
@@ -117,7 +116,7 @@ void endNow(int status)
 {
     std::fflush(stdout);
     std::fflush(stderr);
-    ::_exit(status);
+    std::_Exit(status);
 }
 
 }  // namespace cli

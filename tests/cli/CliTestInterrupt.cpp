@@ -235,4 +235,38 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A revert held up by a till after it has put back its first prices: Ctrl-C
+// restores nothing, and the journal can be reverted afterwards all the same.
+TEST_F(Interrupt, RevertStoppedAfterItsFirstWritesRestoresNothing)
+{
+    FirebirdServer& server = FirebirdServer::shared();
+    TempDatabase db(TempDatabase::Contents::SchemaAndDemoData);
+    db.serveThrough(server);
+    const Rows before = cli_test::storedRows(db.adminSession());
+    const cli_test::ProgramEnvironment login{
+        {{"ISC_USER", "BVTTOY"}, {"ISC_PASSWORD", server.password(FirebirdServer::kProgramUser)}}, {}};
+    ASSERT_EQ(run(change({"apply", "--db", server.connectionString(db.path()), "--yes", "--journal-dir",
+                          journals.string()}),
+                  login)
+                  .exitStatus,
+              0);
+    const Rows applied = cli_test::storedRows(db.adminSession());
+    const fs::path pass = cli_test::journalFiles(journals).at(0);
+
+    {
+        cli_test::HoldingTill till(db.connectionParams(FirebirdServer::kTestUser), cli_test::kLastTableRow);
+        auto revert = start({"revert", pass.string(), "--yes"}, login);
+        ASSERT_TRUE(cli_test::waitUntilHeld(db.connectionParams(), cli_test::kFirstDepartmentRow));
+        revert->signal(SIGINT);
+        const auto result = revert->finish();
+        till.release();
+        EXPECT_EQ(result.exitStatus, 130) << result.err;
+        EXPECT_NE(result.err.find("stopped: interrupted; nothing was changed"), std::string::npos) << result.err;
+        EXPECT_EQ(cli_test::storedRows(db.adminSession()), applied);
+    }
+    const auto again = run({"revert", pass.string(), "--yes"}, login);
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), before);
+}
+
 }  // namespace
