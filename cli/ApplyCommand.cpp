@@ -150,7 +150,7 @@ std::string seconds(double value)
     return text;
 }
 
-void printTable(const ChangeRequest& request, const std::vector<StoreOutcome>& outcomes)
+void printTable(std::FILE* out, const ChangeRequest& request, const std::vector<StoreOutcome>& outcomes)
 {
     TextTable table({"STORE", "CHANGED", "SECONDS", "OUTCOME"}, {false, true, true, false});
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
@@ -158,8 +158,8 @@ void printTable(const ChangeRequest& request, const std::vector<StoreOutcome>& o
         table.add({request.stores[i].named, o.kind == StoreOutcome::Applied ? update::withThousands(o.changed) : "-",
                    seconds(o.seconds), o.text});
     }
-    table.print(stdout);
-    std::fflush(stdout);
+    table.print(out);
+    std::fflush(out);
 }
 
 }  // namespace
@@ -218,7 +218,8 @@ int runApply(const CommandLine& line)
         if (runner.abandoned(i)) outcomes[i].text = "stopped: interrupted while connecting, nothing changed";
     board.close();
 
-    printTable(request, outcomes);
+    // With the report on stdout, the table moves to stderr.
+    printTable(reportFile && reportFile->isStandardOutput() ? stderr : stdout, request, outcomes);
     const bool reported = writeReport();
     bool failed = !reported, skipped = false, anyJournal = false;
     for (const StoreOutcome& o : outcomes) {
