@@ -229,7 +229,7 @@ void DelayProxy::relay(int from, int to, Link& link)
         if (fds[1].revents) {
             const ssize_t n = read(from, buffer, sizeof buffer);
             if (n > 0)
-                queue.push_back({Clock::now() + halfTrip_, std::string(buffer, std::size_t(n))});
+                queue.push_back({Clock::now() + halfTrip_.load(), std::string(buffer, std::size_t(n))});
             else if (n == 0 || errno != EINTR)
                 sourceOpen = false;
         }

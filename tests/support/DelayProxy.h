@@ -30,6 +30,9 @@ public:
     // relaying threads. Safe to call more than once.
     void stop();
     int port() const { return port_; }
+    // From now on bytes arriving are passed on after half of this (bytes
+    // already on their way keep their time).
+    void setRoundTrip(std::chrono::microseconds roundTrip) { halfTrip_ = roundTrip / 2; }
     // From now on nothing passes, on open links and new ones alike (a new
     // connection is accepted, then never answered); nothing is closed.
     void goSilent() { silent_ = true; }
@@ -44,7 +47,7 @@ private:
     void reapFinishedLinks();
 
     int targetPort_;
-    std::chrono::microseconds halfTrip_;
+    std::atomic<std::chrono::microseconds> halfTrip_;
     int port_ = 0;
     int listenFd_ = -1;
     int stopFd_ = -1;  // an eventfd that every poll also waits on
