@@ -21,6 +21,7 @@
 #include "firebird/Query.h"
 #include "journal/Csv.h"
 #include "journal/Journal.h"
+#include "support/FirebirdServer.h"
 #include "support/TempDatabase.h"
 #include "update/StoredPrice.h"
 #include "update/UpdatePass.h"
@@ -157,6 +158,14 @@ inline std::vector<std::filesystem::path> journalFiles(const std::filesystem::pa
         if (entry.path().extension() == ".csv") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// The program's login to the test's server, from the environment.
+inline ProgramEnvironment serverLogin(const test_support::FirebirdServer& server)
+{
+    return {{{"ISC_USER", test_support::FirebirdServer::kProgramUser},
+             {"ISC_PASSWORD", server.password(test_support::FirebirdServer::kProgramUser)}},
+            {}};
 }
 
 // The line of apply's final table that names this store.

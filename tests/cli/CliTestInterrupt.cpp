@@ -197,8 +197,7 @@ TEST_P(StopAt, ApplyAndPreviewStopWithNothingChanged)
     TempDatabase db(TempDatabase::Contents::SchemaAndDemoData);
     db.serveThrough(server);
     const Rows before = cli_test::storedRows(db.adminSession());
-    const cli_test::ProgramEnvironment login{
-        {{"ISC_USER", "BVTTOY"}, {"ISC_PASSWORD", server.password(FirebirdServer::kProgramUser)}}, {}};
+    const cli_test::ProgramEnvironment login = cli_test::serverLogin(server);
     const auto csv = home / "changes.csv";
     cli_test::writeBytes(csv, "the old file\n");
 
@@ -243,8 +242,7 @@ TEST_F(Interrupt, RevertStoppedAfterItsFirstWritesRestoresNothing)
     TempDatabase db(TempDatabase::Contents::SchemaAndDemoData);
     db.serveThrough(server);
     const Rows before = cli_test::storedRows(db.adminSession());
-    const cli_test::ProgramEnvironment login{
-        {{"ISC_USER", "BVTTOY"}, {"ISC_PASSWORD", server.password(FirebirdServer::kProgramUser)}}, {}};
+    const cli_test::ProgramEnvironment login = cli_test::serverLogin(server);
     ASSERT_EQ(run(change({"apply", "--db", server.connectionString(db.path()), "--yes", "--journal-dir",
                           journals.string()}),
                   login)

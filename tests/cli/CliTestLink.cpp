@@ -63,8 +63,7 @@ protected:
     TempDatabase near{TempDatabase::Contents::SchemaAndDemoData};
     DelayProxy link{server.port()};
     std::map<cli_test::RowKey, cli_test::StoredRow> farBefore, nearBefore;
-    const cli_test::ProgramEnvironment login{
-        {{"ISC_USER", "BVTTOY"}, {"ISC_PASSWORD", server.password(FirebirdServer::kProgramUser)}}, {}};
+    const cli_test::ProgramEnvironment login = cli_test::serverLogin(server);
 };
 
 TEST_F(LinkTest, AStoreThatStopsAnsweringIsAbandonedAndTheOthersGoOn)

@@ -172,7 +172,7 @@ TEST_F(OutputFiles, TheReportIsWrittenAfterCtrlC)
     cli_test::HoldingTill till(held.connectionParams(FirebirdServer::kTestUser), cli_test::kLastTableRow);
     auto program = start(change({"apply", "--db", server.connectionString(held.path()), "--db", later.folder().string(),
                                  "--yes", "--journal-dir", journals.string(), "--report", report.string()}),
-                         {{{"ISC_USER", "BVTTOY"}, {"ISC_PASSWORD", server.password(FirebirdServer::kProgramUser)}}, {}});
+                         cli_test::serverLogin(server));
     ASSERT_TRUE(cli_test::waitUntilHeld(held.connectionParams(), cli_test::kFirstDepartmentRow));
     program->signal(SIGTERM);
     const auto result = program->finish();

@@ -152,7 +152,7 @@ TEST_F(Stores, ARowHeldByATillFailsOnlyItsStore)
     const std::string heldStore = server.connectionString(held.path());
     const auto result = run(change({"apply", "--db", heldStore, "--db", free.folder().string(), "--jobs", "2", "--yes",
                                     "--journal-dir", journals.string()}),
-                            {{{"ISC_USER", "BVTTOY"}, {"ISC_PASSWORD", server.password(FirebirdServer::kProgramUser)}}, {}});
+                            cli_test::serverLogin(server));
     till.rollback();
     EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
     EXPECT_NE(tableLine(result.out, heldStore).find("update failed, nothing changed: deadlock"), std::string::npos)
