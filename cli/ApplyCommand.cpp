@@ -108,7 +108,7 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
         if (report.outcome == update::PassOutcome::Stopped) return fail(withJournal(kStoppedText));
         outcome.kind = StoreOutcome::Applied;
         outcome.changed = report.changed();
-        outcome.text = withJournal("applied") + applyingNotes(start.finding);
+        outcome.text = "applied, journal " + journal.filename().string() + applyingNotes(start.finding);
         return outcome;
     } catch (const update::UpdateStatementError& e) {
         outcome.journal = journal;

@@ -2,7 +2,7 @@
 // The record of an apply run (--report FILE): one CSV record (RFC 4180) per
 // store, in the order the stores were named, for scripts and head office:
 //   store,database,outcome,changed,seconds,journal,message
-//   Store 7,10.1.2.7/3051:/data/VURADEZ.GDB,applied,1234,12.3,/srv/journal/pass-....csv,applied; journal pass-....csv
+//   Store 7,10.1.2.7/3051:/data/VURADEZ.GDB,applied,1234,12.3,/srv/journal/pass-....csv,applied, journal pass-....csv
 // outcome is applied, skipped or failed; changed is empty unless applied.
 #include <cstdint>
 #include <filesystem>

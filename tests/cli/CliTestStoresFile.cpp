@@ -111,9 +111,9 @@ TEST_F(StoresFile, EachStoreFailsAloneAndTheReportTellsEveryOne)
         std::string store, outcome, changed, message;
     };
     const Expected expectations[] = {
-        {local.folder().string(), "applied", "1100", "applied; journal pass-"},
-        {"North", "applied", "137", "applied; journal pass-"},
-        {"South", "applied", "137", "applied; journal pass-"},
+        {local.folder().string(), "applied", "1100", "applied, journal pass-"},
+        {"North", "applied", "137", "applied, journal pass-"},
+        {"South", "applied", "137", "applied, journal pass-"},
         {"Leaky, the old one", "failed", "", "may be read by others than its owner (mode 0404)"},
         {"Wrong", "failed", "", "connection failed: Your user name and password are not defined"},
         {"Gone", "failed", "", "VURADEZ.GDB not found in mention path"},
