@@ -90,7 +90,9 @@ Exit status:
   2  usage: bad options, rates, settings or stores file; nothing was
      connected
   3  revert: done, but some rows had changed since and were left alone
-  4  preview, apply: none failed, but some stores already had the change
+  4  preview, apply: none failed, but some stores were left alone (the
+     change in effect, being made right now, or on some prices only);
+     revert: every price already held its old value
 130  interrupted (Ctrl-C, SIGTERM): the table says what each store did
 
 See update-selling-price(1) for more.
