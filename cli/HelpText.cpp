@@ -85,8 +85,8 @@ there; a second Ctrl-C ends the program at once.
 Exit status:
   0  done: every store previewed or applied, every row restored
   1  failed: a store failed (the others went ahead), a revert was refused
-     or failed, the confirmation was declined; history: a journal was
-     unreadable or a pending pass could not be checked
+     or failed, the confirmation was declined; history: a pending pass
+     could not be checked
   2  usage: bad options, rates, settings or stores file; nothing was
      connected
   3  revert: done, but some rows had changed since and were left alone
