@@ -41,7 +41,9 @@ Login findLogin(const std::optional<std::filesystem::path>& settingsFile,
 firebird::ConnectionParams connectionParams(const Login& login, const std::string& connectionString,
                                             int connectTimeoutSeconds)
 {
-    return {login.userName, login.password, connectionString, connectTimeoutSeconds};
+    firebird::ConnectionParams params{login.userName, login.password, connectionString};
+    params.connectTimeoutSeconds = connectTimeoutSeconds;
+    return params;
 }
 
 }  // namespace cli
