@@ -298,6 +298,10 @@ void Tfrm_Vorn::executeUpdate()
         dbVuraDezter.disconnect();
         login = settings::Settings(pathBytes(IniFileName)).readLogin();
         dbVuraDezter.connect({login.userName, login.password, database});
+    } catch (const firebird::LoginRefused& e) {
+        dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()) +
+                              "\nThe login is DB_USER and DB_PASSWORD in Update.ini beside the program.");
+        return;
     } catch (const std::exception& e) {
         dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()));
         return;

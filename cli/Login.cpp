@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cli/Messages.h"
 #include "cli/PasswordFile.h"
 #include "cli/UsageError.h"
 
@@ -36,6 +37,15 @@ Login findLogin(const std::optional<std::filesystem::path>& settingsFile,
         }
     }
     return login;
+}
+
+std::string connectionFailure(const std::exception& failure)
+{
+    std::string text = oneLine(failure.what());
+    if (dynamic_cast<const firebird::LoginRefused*>(&failure))
+        text += "; the login is the stores file's user and password_file, else DB_USER and DB_PASSWORD of the "
+                "--settings file, else ISC_USER and ISC_PASSWORD (--fetch-password gives the password)";
+    return text;
 }
 
 firebird::ConnectionParams connectionParams(const Login& login, const std::string& connectionString,

@@ -8,6 +8,7 @@
 //   3. else the window's user BVTTOY with an empty password.
 // --fetch-password FILE gives the password instead (see PasswordFile.h); a
 // stores file may give a store a user and a password file of its own.
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,5 +26,8 @@ Login findLogin(const std::optional<std::filesystem::path>& settingsFile,
 
 firebird::ConnectionParams connectionParams(const Login& login, const std::string& connectionString,
                                             int connectTimeoutSeconds = 0);
+
+// A failed connection on one line; a refused login says where the login is set.
+std::string connectionFailure(const std::exception& failure);
 
 }  // namespace cli

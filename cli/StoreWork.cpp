@@ -46,7 +46,7 @@ std::string connectDatabase(firebird::DatabaseSession& session, const Login& log
         if (firebird::parseDatabaseAddress(database).remote() &&
             waited >= std::chrono::seconds(connectTimeoutSeconds) - std::chrono::milliseconds(250))
             return "connection failed: " + noReply(connectTimeoutSeconds) + "; nothing changed";
-        return "connection failed: " + oneLine(e.what());
+        return "connection failed: " + connectionFailure(e);
     }
 }
 

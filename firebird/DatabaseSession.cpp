@@ -1,6 +1,7 @@
 #include "firebird/DatabaseSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "firebird/FirebirdCall.h"
@@ -13,13 +14,13 @@ namespace {
 constexpr int kDialect = 3;
 
 std::vector<unsigned char> buildTpb(Firebird::ThrowStatusWrapper* status, bool snapshot,
-                                    int lockTimeoutSeconds)
+                                    int lockTimeoutSeconds, bool readOnly)
 {
     Firebird::IXpbBuilder* tpb =
         fb::util()->getXpbBuilder(status, Firebird::IXpbBuilder::TPB, nullptr, 0);
     std::unique_ptr<Firebird::IXpbBuilder, void (*)(Firebird::IXpbBuilder*)> guard(
         tpb, [](Firebird::IXpbBuilder* b) { b->dispose(); });
-    tpb->insertTag(status, isc_tpb_write);
+    tpb->insertTag(status, readOnly ? isc_tpb_read : isc_tpb_write);
     if (snapshot) {
         tpb->insertTag(status, isc_tpb_concurrency);
     } else {
@@ -57,11 +58,18 @@ bool DatabaseError::isConnectionLost() const
 
 bool DatabaseError::isLockConflict() const
 {
-    for (const long code : codes_)
-        if (code == isc_update_conflict || code == isc_deadlock || code == isc_lock_conflict ||
-            code == isc_lock_timeout)
-            return true;
-    return false;
+    return std::any_of(codes_.begin(), codes_.end(), isLockConflictCode);
+}
+
+bool DatabaseError::isLockConflictCode(long code)
+{
+    return code == isc_update_conflict || code == isc_deadlock || code == isc_lock_conflict ||
+           code == isc_lock_timeout;
+}
+
+bool DatabaseError::hasCode(long code) const
+{
+    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
 }
 
 DatabaseSession::DatabaseSession() = default;
@@ -76,11 +84,29 @@ DatabaseSession::~DatabaseSession()
 void DatabaseSession::connect(const ConnectionParams& params)
 {
     disconnect();
+    try {
+        attachment_ = attachWith(params, params.config);
+    } catch (const DatabaseError& failure) {
+        if (!failure.hasCode(isc_already_opened)) throw;
+        // A local server holds the file, so its engine and ours cannot share
+        // it: ask that server alone, whose answer (a refused login, say) is
+        // the one that tells the operator what to do.
+        attachment_ = attachWith(params, "Providers = Loopback\n" + params.config, &failure);
+    }
+    std::lock_guard lock(abortMutex_);
+    attachment_->addRef();
+    abortHandle_ = attachment_;
+    aborted_ = false;
+}
+
+Firebird::IAttachment* DatabaseSession::attachWith(const ConnectionParams& params, const std::string& config,
+                                                   const DatabaseError* inProcessFailure)
+{
     fb::Status status;
     Firebird::IXpbBuilder* dpb = nullptr;
     try {
         if (autocommitTpb_.empty())
-            autocommitTpb_ = buildTpb(status.wrapper(), false, TransactionOptions{}.lockTimeoutSeconds);
+            autocommitTpb_ = buildTpb(status.wrapper(), false, TransactionOptions{}.lockTimeoutSeconds, false);
         dpb = fb::util()->getXpbBuilder(status.wrapper(), Firebird::IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(status.wrapper(), isc_dpb_user_name, params.userName.c_str());
         dpb->insertString(status.wrapper(), isc_dpb_password, params.password.c_str());
@@ -88,29 +114,35 @@ void DatabaseSession::connect(const ConnectionParams& params)
         dpb->insertString(status.wrapper(), isc_dpb_lc_ctype, "NONE");
         if (params.connectTimeoutSeconds > 0)
             dpb->insertInt(status.wrapper(), isc_dpb_connect_timeout, params.connectTimeoutSeconds);
+        if (!config.empty()) dpb->insertString(status.wrapper(), isc_dpb_config, config.c_str());
         Firebird::IProvider* dispatcher = fb::master()->getDispatcher();
         // Used as given: the caller joins folder and file with the platform's
         // separator, exactly as validation checked them.
         const std::string& path = params.serverName;
+        Firebird::IAttachment* attachment = nullptr;
         try {
-            attachment_ = dispatcher->attachDatabase(status.wrapper(), path.c_str(),
-                                                     dpb->getBufferLength(status.wrapper()),
-                                                     dpb->getBuffer(status.wrapper()));
+            attachment = dispatcher->attachDatabase(status.wrapper(), path.c_str(),
+                                                    dpb->getBufferLength(status.wrapper()),
+                                                    dpb->getBuffer(status.wrapper()));
         } catch (...) {
             dispatcher->release();
             throw;
         }
         dispatcher->release();
         dpb->dispose();
-        std::lock_guard lock(abortMutex_);
-        attachment_->addRef();
-        abortHandle_ = attachment_;
-        aborted_ = false;
+        return attachment;
     } catch (const Firebird::FbException& e) {
         if (dpb)
             dpb->dispose();
-        attachment_ = nullptr;
-        throw fb::toDatabaseError(e);
+        DatabaseError failure = fb::toDatabaseError(e);
+        if (failure.hasCode(isc_login))
+            throw LoginRefused("The Firebird server holding " + params.serverName + " refused the login of user " +
+                                   params.userName + ": " + failure.what(),
+                               failure.codes());
+        // The local server could not be asked (none runs): the file is held by
+        // some other program on this machine, as the first answer said.
+        if (inProcessFailure) throw *inProcessFailure;
+        throw failure;
     }
 }
 
@@ -124,9 +156,33 @@ bool DatabaseSession::throughServer()
     return *throughServer_;
 }
 
+double DatabaseSession::roundTripSeconds()
+{
+    if (!roundTrip_) {
+        requireConnected();
+        double shortest = 0;
+        if (throughServer()) {
+            fb::Status status;
+            for (int i = 0; i < 3; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                try {
+                    attachment_->ping(status.wrapper());
+                } catch (const Firebird::FbException& e) {
+                    throw fb::toDatabaseError(e);
+                }
+                const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                shortest = i == 0 ? took : std::min(shortest, took);
+            }
+        }
+        roundTrip_ = shortest;
+    }
+    return *roundTrip_;
+}
+
 void DatabaseSession::disconnect()
 {
     throughServer_.reset();
+    roundTrip_.reset();
     if (!attachment_)
         return;
     for (detail::SessionResource* resource : resources_)
@@ -162,7 +218,7 @@ void DatabaseSession::startTransaction(const TransactionOptions& options)
     fb::Status status;
     std::vector<unsigned char> tpb;
     try {
-        tpb = buildTpb(status.wrapper(), options.snapshot, options.lockTimeoutSeconds);
+        tpb = buildTpb(status.wrapper(), options.snapshot, options.lockTimeoutSeconds, options.readOnly);
     } catch (const Firebird::FbException& e) {
         throw fb::toDatabaseError(e);
     }

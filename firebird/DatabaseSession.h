@@ -25,6 +25,9 @@ struct ConnectionParams {
     // The longest a server may take to answer the attach; 0 leaves it to the
     // client (which may wait for ever on a link that died silently).
     int connectTimeoutSeconds = 0;
+    // Client settings for this connection alone, firebird.conf lines such
+    // as "RemoteServicePort = 3051"; usually empty.
+    std::string config;
 };
 
 // A failure reported by the database engine; what() is the engine's own
@@ -40,11 +43,22 @@ public:
     // let go after this statement began waiting. Either way the statement
     // changed nothing and the transaction is still usable.
     bool isLockConflict() const;
+    // The same for one engine error code (as PSQL's GDSCODE gives it).
+    static bool isLockConflictCode(long code);
+    bool hasCode(long code) const;
     // The connection went away (a network failure, an abort, a shutdown).
     bool isConnectionLost() const;
 
 private:
     std::vector<long> codes_;
+};
+
+// The server that holds the database refused the user name or password.
+// what() says so with the server's own words; the caller knows where the
+// login is set and adds that.
+class LoginRefused : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
 };
 
 struct TransactionOptions {
@@ -53,6 +67,8 @@ struct TransactionOptions {
     // How long a statement waits for a row locked by another transaction
     // before it fails with the engine's lock-conflict message.
     int lockTimeoutSeconds = 10;
+    // Reads only: takes no row and writes nothing.
+    bool readOnly = false;
 };
 
 class Query;
@@ -73,7 +89,12 @@ public:
     DatabaseSession& operator=(const DatabaseSession&) = delete;
 
     // Disconnects first, then attaches with the given user name and password.
-    // Throws DatabaseError with the engine's message on failure.
+    // Throws DatabaseError with the engine's message on failure, LoginRefused
+    // when the server holding the database refused the login. A plain path
+    // whose file a local server holds (tills attached) is opened through that
+    // server; when it refuses the login, its answer is what the caller sees,
+    // not the in-process engine's "Database already opened with engine
+    // instance".
     void connect(const ConnectionParams& params);
     // Ends every open result, rolls back an explicit transaction still open
     // and detaches; does nothing when not connected.
@@ -99,6 +120,9 @@ public:
     // a round trip), false when the engine runs in this process. Asked from
     // the engine once per connection.
     bool throughServer();
+    // The shortest of a few round trips to the server, in seconds; 0 in
+    // process. Measured once per connection.
+    double roundTripSeconds();
 
     void startTransaction(const TransactionOptions& options = {});
     // Both do nothing when no explicit transaction is open.
@@ -111,6 +135,11 @@ private:
     friend class PreparedStatement;
     friend class StatementTransaction;
 
+    // One attach with `config` as the connection's own settings; a failure
+    // is thrown as DatabaseError, or as LoginRefused. When `inProcessFailure`
+    // is given, any other failure throws that instead.
+    Firebird::IAttachment* attachWith(const ConnectionParams& params, const std::string& config,
+                                      const DatabaseError* inProcessFailure = nullptr);
     void attach(detail::SessionResource* resource);
     void detach(detail::SessionResource* resource);
     void requireConnected() const;
@@ -130,6 +159,7 @@ private:
     std::vector<detail::SessionResource*> resources_;
     std::vector<unsigned char> autocommitTpb_;
     std::optional<bool> throughServer_;
+    std::optional<double> roundTrip_;
 };
 
 }  // namespace firebird

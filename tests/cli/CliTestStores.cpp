@@ -124,7 +124,9 @@ TEST_F(Stores, LoginFromTheSettingsFileElseTheEnvironmentElseTheDefault)
         const auto result = run(arguments, {c.environment, {}});
         EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
         if (c.exitStatus != 0) {
-            EXPECT_NE(result.out.find("connection failed: Your user name and password are not defined"), std::string::npos)
+            EXPECT_NE(result.out.find("connection failed: The Firebird server holding"), std::string::npos) << result.out;
+            EXPECT_NE(result.out.find("refused the login of user BVTTOY: Your user name and password are not defined"),
+                      std::string::npos)
                 << result.out;
         }
         EXPECT_EQ((result.out + result.err).find(password), std::string::npos) << "the password was shown";

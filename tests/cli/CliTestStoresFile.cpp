@@ -115,7 +115,7 @@ TEST_F(StoresFile, EachStoreFailsAloneAndTheReportTellsEveryOne)
         {"North", "applied", "137", "applied, journal pass-"},
         {"South", "applied", "137", "applied, journal pass-"},
         {"Leaky, the old one", "failed", "", "may be read by others than its owner (mode 0404)"},
-        {"Wrong", "failed", "", "connection failed: Your user name and password are not defined"},
+        {"Wrong", "failed", "", "refused the login of user BVTTOY: Your user name and password are not defined"},
         {"Gone", "failed", "", "VURADEZ.GDB not found in mention path"},
         {"Dead", "failed", "", "connection failed: no reply for 1 s; nothing changed"},
     };

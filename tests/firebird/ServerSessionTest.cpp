@@ -36,6 +36,15 @@ protected:
         return query.columnAsString(0);
     }
 
+    // The same login to the file's plain path; the client asks this server
+    // where a client of the shop asks the one on the standard port.
+    ConnectionParams plainPath(ConnectionParams params) const
+    {
+        params.serverName = db.path().string();
+        params.config = "RemoteServicePort = " + std::to_string(server.port());
+        return params;
+    }
+
     FirebirdServer& server = FirebirdServer::shared();
     TempDatabase db{TempDatabase::Contents::SchemaAndDemoData};
     DatabaseSession session;
@@ -61,33 +70,52 @@ struct LoginCase {
     const char* name;
     const char* user;
     const char* password;  // nullptr: the user's own password with a letter added
+    // The file's plain path, as the window names it, while the server holds
+    // it: the in-process engine cannot open it, only the server can answer.
+    bool plainPath = false;
 };
 
-TEST_F(ServerSessionTest, RefusedLoginGivesTheEngineMessageAndChangesNothing)
+TEST_F(ServerSessionTest, RefusedLoginSaysSoWithTheServersWordsAndChangesNothing)
 {
     const LoginCase cases[] = {
         {"wrong password", FirebirdServer::kProgramUser, nullptr},
         // No DB_PASSWORD in the settings file: the program sends the empty text.
         {"empty password", FirebirdServer::kProgramUser, ""},
         {"unknown user", "NOBODY", "secret"},
+        {"wrong password, plain path", FirebirdServer::kProgramUser, nullptr, true},
+        {"empty password, plain path", FirebirdServer::kProgramUser, "", true},
     };
     const std::vector<std::string> before = everyRow(db.adminSession());
     for (const LoginCase& c : cases) {
         SCOPED_TRACE(c.name);
-        session.connect(db.connectionParams());
+        session.connect(db.connectionParams());  // the server holds the file
         ConnectionParams params{c.user, c.password ? c.password : "", db.connectionParams().serverName};
         if (!c.password)
             params.password = server.password(c.user) + "x";
+        if (c.plainPath) params = plainPath(params);
         try {
             session.connect(params);
             ADD_FAILURE() << "connected";
-        } catch (const DatabaseError& e) {
-            EXPECT_EQ(std::string(e.what()), server_test::kLoginFailure);
+        } catch (const firebird::LoginRefused& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(std::string("refused the login of user ") + c.user + ": "), std::string::npos)
+                << message;
+            EXPECT_TRUE(message.ends_with(server_test::kLoginFailure)) << message;
         }
         // The earlier connection was dropped before the attempt.
         EXPECT_FALSE(session.connected());
     }
     EXPECT_EQ(everyRow(db.adminSession()), before);
+}
+
+// With the right login the plain path of a file the server holds is opened
+// through that server.
+TEST_F(ServerSessionTest, PlainPathOfAFileTheServerHoldsGoesThroughTheServer)
+{
+    DatabaseSession till;
+    till.connect(db.connectionParams(FirebirdServer::kTestUser));
+    session.connect(plainPath(db.connectionParams()));
+    EXPECT_EQ(server_test::connectionProtocol(session), "TCPv4");
 }
 
 // A till keeps selling while the program's transaction holds a changed,

@@ -155,8 +155,8 @@ TEST_F(ServerPassTest, WrongPasswordFailsTheConnectionChangingNothing)
     try {
         session.connect(params);
         ADD_FAILURE() << "connected with a wrong password";
-    } catch (const firebird::DatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()), server_test::kLoginFailure);
+    } catch (const firebird::LoginRefused& e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with(server_test::kLoginFailure)) << e.what();
     }
     EXPECT_FALSE(session.connected());
     EXPECT_EQ(servedRows(), before);
