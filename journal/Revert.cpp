@@ -140,8 +140,7 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
                                                         now ? now->text() : std::string()});
                         return std::nullopt;
                     }},
-                connected.throughServer() ? update::PriceWriter::kBatchRowsThroughServer
-                                          : update::PriceWriter::kBatchRowsInProcess);
+                update::cheapestWayFor(connected));
             JournalRows rows(journal.file);
             JournalRow row;
             while (rows.next(row))

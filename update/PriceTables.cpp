@@ -14,6 +14,11 @@ std::string rereadStatement(const PriceTable& table)
            table.name + " WHERE M_MENUCODE = ? AND M_CODE = ?";
 }
 
+std::string rowName(const PriceTable& table, const std::string& menuCode, const std::string& code)
+{
+    return std::string(table.name) + ", menu code " + menuCode + ", code " + code;
+}
+
 const PriceTable* priceTableNamed(const std::string& name)
 {
     for (const PriceTable& table : priceTables)

@@ -25,6 +25,9 @@ std::string selectStatement(const PriceTable& table);
 //   SELECT M_Price, M_PROGRAM FROM MAS_PLU WHERE M_MENUCODE = ? AND M_CODE = ?
 std::string rereadStatement(const PriceTable& table);
 
+// A row as the operator is told about it: "MAS_PLU, menu code 01, code 1001".
+std::string rowName(const PriceTable& table, const std::string& menuCode, const std::string& code);
+
 // The table of that name; nullptr for any other name.
 const PriceTable* priceTableNamed(const std::string& name);
 

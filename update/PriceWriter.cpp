@@ -1,6 +1,7 @@
 #include "update/PriceWriter.h"
 
 #include "update/PriceLiteral.h"
+#include "update/WriteBlocks.h"
 
 #include <algorithm>
 #include <thread>
@@ -12,46 +13,259 @@ namespace {
 // most this often before the pass gives up on it.
 constexpr int kMaxRereads = 10;
 
-// Parameters per row in the batch: menu code, code, new price, guard.
-constexpr unsigned kBatchParameters = 4;
+// Typed parameters per row: menu code, code, new price, guard.
+constexpr unsigned kTypedParameters = 4;
+// In process a round trip costs nothing and the engine runs smaller blocks
+// faster; to a server every execution is a round trip.
+constexpr std::size_t kTypedRowsInProcess = 32;
+constexpr std::size_t kTypedRowsToServer = 64;
+
+// Half a millisecond per round trip is where packing starts to pay: a typed
+// block of 64 rows then costs about what unpacking 64 rows costs the engine.
+constexpr double kPackedFromRoundTripSeconds = 0.0005;
+
+bool binaryKind(const StoredPrice& price)
+{
+    return price.kind() == StoredPrice::Kind::Double || price.kind() == StoredPrice::Kind::Float;
+}
+
+std::string newPriceText(const PriceWrite& write) { return write.exact.isNull() ? write.literal : write.exact.text(); }
 
 }  // namespace
 
-std::string batchStatement(const PriceTable& table, std::size_t rows)
+struct PriceWriter::Run {
+    enum class Stop { End, Missed, Failed, NotPacked };
+    std::size_t handled = 0;  // rows from the start whose outcome was reported
+    Stop stop = Stop::End;    // what the row after them met
+    long failure = 0;         // Failed: the engine's code
+    Clock::time_point started;
+};
+
+WriteWay cheapestWayFor(firebird::DatabaseSession& session)
 {
-    const std::string column = std::string("TYPE OF COLUMN ") + table.name + ".";
-    std::string inputs, outputs, body;
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::string n = std::to_string(i);
-        inputs += (i ? ", m" : "m") + n + " " + column + "M_MENUCODE = ?, c" + n + " " + column + "M_CODE = ?, p" + n +
-                  " " + column + "M_Price = ?, g" + n + " " + column + "M_Price = ?";
-        outputs += (i ? ", a" : "a") + n + " " + column + "M_Price";
-        body += std::string(" UPDATE ") + table.name + " SET M_Price = :p" + n + " WHERE M_MENUCODE = :m" + n +
-                " AND M_CODE = :c" + n + " AND M_Price = :g" + n + " RETURNING M_Price INTO :a" + n + ";";
-    }
-    // An output stays null unless its row was updated (see executeRow()).
-    return "EXECUTE BLOCK (" + inputs + ") RETURNS (" + outputs + ") AS BEGIN" + body + " SUSPEND; END";
+    if (!session.throughServer()) return WriteWay::Typed;
+    return session.roundTripSeconds() >= kPackedFromRoundTripSeconds ? WriteWay::Packed : WriteWay::Typed;
+}
+
+std::string heldRowMessage(const PriceTable& table, const PriceWrite& write, int lockWaitSeconds,
+                           const std::string& engineText)
+{
+    return rowName(table, write.menuCode, write.code) +
+           ": another connection (a till or another program) holds this item and did not let it go within " +
+           std::to_string(lockWaitSeconds) + " seconds. Running the update again when the item is free will work.\n" +
+           engineText;
+}
+
+std::string refusedRowMessage(const PriceTable& table, const PriceWrite& write, const std::string& engineText)
+{
+    return rowName(table, write.menuCode, write.code) + ": the database refused the new price " +
+           newPriceText(write) + ".\n" + engineText;
 }
 
 PriceWriter::PriceWriter(firebird::DatabaseSession& session, const PriceTable& table, int lockWaitSeconds,
-                         Handlers handlers, std::size_t batchRows)
+                         Handlers handlers, WriteWay way)
     : session_(session), table_(table), lockWait_(std::max(lockWaitSeconds, 1)), handlers_(std::move(handlers)),
-      batchRows_(batchRows)
+      way_(way), typedRows_(session.throughServer() ? kTypedRowsToServer : kTypedRowsInProcess)
 {
-    queue_.reserve(batchRows_);
 }
 
 PriceWriter::~PriceWriter() = default;
 
+std::size_t PriceWriter::rowsPerExecution() const
+{
+    switch (way_) {
+    case WriteWay::PerRow: return 1;
+    case WriteWay::Typed: return typedRows_;
+    case WriteWay::Packed: return kPackedRowsMax;
+    }
+    return 1;
+}
+
 void PriceWriter::add(PriceWrite write)
 {
     queue_.push_back(std::move(write));
-    if (queue_.size() >= batchRows_) writeBatch();
+    if (queue_.size() >= rowsPerExecution()) writeQueued();
 }
 
 void PriceWriter::flush()
 {
-    if (!queue_.empty()) writeBatch();
+    if (!queue_.empty()) writeQueued();
+}
+
+void PriceWriter::writeQueued()
+{
+    std::vector<PriceWrite> rows;
+    rows.swap(queue_);
+    for (std::size_t next = 0; next < rows.size();) {
+        if (!prepareBlock(rows[next])) {
+            writeRow(std::move(rows[next++]), Clock::now());
+            continue;
+        }
+        Run run;
+        try {
+            run = way_ == WriteWay::Packed ? runPacked(rows, next) : runTyped(rows, next);
+        } catch (const firebird::DatabaseError&) {
+            // The block did not run at all (a failure inside it is caught
+            // there): take a smaller way; a lost link fails there too.
+            block_.reset();
+            way_ = way_ == WriteWay::Packed ? WriteWay::Typed : WriteWay::PerRow;
+            continue;
+        }
+        next += run.handled;
+        if (run.stop == Run::Stop::End) continue;
+        PriceWrite& row = rows[next++];
+        switch (run.stop) {
+        case Run::Stop::Missed:
+            if (auto again = handlers_.missed(row)) writeRow(std::move(*again), Clock::now());
+            break;
+        case Run::Stop::Failed:
+            // A held row is waited for on its own, the block's wait counting;
+            // any other failure is met again there, with the engine's words.
+            writeRow(std::move(row),
+                     firebird::DatabaseError::isLockConflictCode(run.failure) ? run.started : Clock::now());
+            break;
+        case Run::Stop::NotPacked:
+        case Run::Stop::End: writeRow(std::move(row), Clock::now()); break;
+        }
+    }
+}
+
+bool PriceWriter::prepareBlock(const PriceWrite& first)
+{
+    while (!block_ && way_ != WriteWay::PerRow) {
+        try {
+            if (way_ == WriteWay::Packed) {
+                binaryColumn_ = binaryKind(first.guard);
+                blockTakesExactPrices_ = !first.exact.isNull();
+                block_ = std::make_unique<firebird::PreparedStatement>(
+                    session_, packedBlock(table_, binaryColumn_, blockTakesExactPrices_));
+            } else {
+                block_ = std::make_unique<firebird::PreparedStatement>(session_, typedBlock(table_, typedRows_));
+            }
+        } catch (const firebird::DatabaseError&) {
+            // Too much for this engine: fewer rows, or another way.
+            if (way_ == WriteWay::Packed) {
+                way_ = WriteWay::Typed;
+            } else if ((typedRows_ /= 2) < 2) {
+                way_ = WriteWay::PerRow;
+            }
+        }
+    }
+    return block_ != nullptr;
+}
+
+PriceWriter::Run PriceWriter::runTyped(const std::vector<PriceWrite>& rows, std::size_t start)
+{
+    firebird::PreparedStatement& block = *block_;
+    const std::size_t count = std::min(typedRows_, rows.size() - start);
+    for (std::size_t i = 0; i < typedRows_; ++i) {
+        const auto at = static_cast<unsigned>(i * kTypedParameters);
+        if (i < count) {
+            const PriceWrite& write = rows[start + i];
+            block.setString(at, write.menuCode);
+            block.setString(at + 1, write.code);
+            // As text, so every execution has the same message layout: the
+            // engine converts the text to the column's type exactly as it
+            // converts the same text written as a literal.
+            if (write.exact.isNull())
+                block.setString(at + 2, write.literal);
+            else
+                write.exact.bind(block, at + 2);
+            write.guard.bind(block, at + 3);
+        } else {
+            // Unused places match no row; the block stops at the first.
+            for (unsigned p = 0; p < kTypedParameters; ++p) block.setNull(at + p);
+        }
+    }
+    Run run;
+    run.started = Clock::now();
+    ++executions_;
+    block.execute();
+    const std::string statuses = block.columnAsString(0);
+    for (; run.handled < std::min(statuses.size(), count); ++run.handled) {
+        const char status = statuses[run.handled];
+        if (status == 'm') {
+            run.stop = Run::Stop::Missed;
+            return run;
+        }
+        report(rows[start + run.handled], status,
+               StoredPrice::of(block.columnValue(static_cast<unsigned>(2 + run.handled))));
+    }
+    if (!block.columnIsNull(1)) {
+        run.stop = Run::Stop::Failed;
+        run.failure = static_cast<long>(firebird::fieldInteger(block.columnValue(1)));
+    } else if (run.handled < count) {
+        throw UpdateStatementError("The price block of " + std::string(table_.name) + " answered for " +
+                                   std::to_string(run.handled) + " of its " + std::to_string(count) + " rows");
+    }
+    return run;
+}
+
+PriceWriter::Run PriceWriter::runPacked(const std::vector<PriceWrite>& rows, std::size_t start)
+{
+    std::vector<std::string> parts(kPackedParts);
+    std::vector<StoredPrice> expected;
+    std::size_t part = 0;
+    std::string packed;
+    for (std::size_t i = start; i < rows.size() && expected.size() < kPackedRowsMax; ++i) {
+        const PriceWrite& write = rows[i];
+        const bool exact = !write.exact.isNull();
+        StoredPrice forecast = exact ? write.exact : StoredPrice::forecastOf(write.literal, write.guard).value_or(StoredPrice{});
+        packed.clear();
+        const bool fits = exact == blockTakesExactPrices_ && binaryKind(write.guard) == binaryColumn_ &&
+                          appendPackedField(packed, write.menuCode) && appendPackedField(packed, write.code) &&
+                          (exact ? appendPackedPrice(packed, write.exact, binaryColumn_)
+                                 : appendPackedField(packed, write.literal)) &&
+                          appendPackedPrice(packed, write.guard, binaryColumn_) &&
+                          (appendPackedPrice(packed, forecast, binaryColumn_) ||
+                           appendPackedPrice(packed, forecast = StoredPrice{}, binaryColumn_));
+        if (!fits) break;  // that row has its own statement
+        if (parts[part].size() + packed.size() > kPackedPartBytes && ++part == parts.size()) break;
+        parts[part] += packed;
+        expected.push_back(forecast);
+    }
+    Run run;
+    if (expected.empty()) {
+        run.stop = Run::Stop::NotPacked;
+        return run;
+    }
+    firebird::PreparedStatement& block = *block_;
+    for (std::size_t p = 0; p < parts.size(); ++p) block.setString(static_cast<unsigned>(p), parts[p]);
+    run.started = Clock::now();
+    ++executions_;
+    block.execute();
+    const std::string statuses = block.columnAsString(0);
+    for (; run.handled < std::min(statuses.size(), expected.size()); ++run.handled) {
+        const char status = statuses[run.handled];
+        const PriceWrite& write = rows[start + run.handled];
+        if (status == 'm') {
+            run.stop = Run::Stop::Missed;
+            return run;
+        }
+        // 'u': the engine found the stored price equal to the forecast.
+        report(write, status, status == 'x' ? storedNow(write) : expected[run.handled]);
+    }
+    if (!block.columnIsNull(1)) {
+        run.stop = Run::Stop::Failed;
+        run.failure = static_cast<long>(firebird::fieldInteger(block.columnValue(1)));
+    } else if (run.handled < expected.size()) {
+        // Rows written without a word about them: only the whole transaction can undo that.
+        throw UpdateStatementError("The price block of " + std::string(table_.name) + " answered for " +
+                                   std::to_string(run.handled) + " of its " + std::to_string(expected.size()) +
+                                   " rows");
+    }
+    return run;
+}
+
+void PriceWriter::report(const PriceWrite& write, char status, const StoredPrice& stored)
+{
+    if (status != 'a') {
+        handlers_.applied(write, stored);
+    } else if (handlers_.alreadyChanged) {
+        handlers_.alreadyChanged(write);
+    } else if (auto again = handlers_.missed(write)) {
+        writeRow(std::move(*again), Clock::now());
+    }
 }
 
 void PriceWriter::bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write)
@@ -60,88 +274,6 @@ void PriceWriter::bindNewPrice(firebird::PreparedStatement& statement, unsigned 
         bindPriceLiteral(statement, index, write.literal);
     else
         write.exact.bind(statement, index);
-}
-
-void PriceWriter::writeBatch()
-{
-    std::vector<PriceWrite> rows;
-    rows.swap(queue_);
-    for (std::size_t start = 0; start < rows.size();) {
-        const bool batched = prepareBatch();
-        const std::size_t count = std::min(batched ? batchRows_ : 1, rows.size() - start);
-        Clock::time_point started = Clock::now();
-        if (!batched || !tryBatch(rows, start, count, started)) {
-            // Row by row; a row's wait for a lock counts from the batch's start.
-            for (std::size_t i = start; i < start + count; ++i) writeRow(std::move(rows[i]), started);
-        }
-        start += count;
-    }
-}
-
-bool PriceWriter::prepareBatch()
-{
-    while (!batch_ && batchRows_ >= 2) {
-        try {
-            batch_ = std::make_unique<firebird::PreparedStatement>(session_, batchStatement(table_, batchRows_));
-        } catch (const firebird::DatabaseError&) {
-            // Too large a block for this engine or link (a server may refuse
-            // what the embedded engine takes): try half as many rows; an
-            // engine that takes no block at all gets the per-row statement.
-            batchRows_ /= 2;
-        }
-    }
-    return batch_ != nullptr;
-}
-
-// True when the batch ran; false when its rows must be written one by one.
-bool PriceWriter::tryBatch(std::vector<PriceWrite>& rows, std::size_t start, std::size_t count,
-                           Clock::time_point& started)
-{
-    firebird::PreparedStatement& batch = *batch_;
-    for (std::size_t i = 0; i < batchRows_; ++i) {
-        const auto at = static_cast<unsigned>(i * kBatchParameters);
-        if (i < count) {
-            const PriceWrite& write = rows[start + i];
-            batch.setString(at, write.menuCode);
-            batch.setString(at + 1, write.code);
-            // As text, so every execution has the same message layout: the
-            // engine converts the text to the column's type exactly as it
-            // converts the same text written as a literal.
-            if (write.exact.isNull())
-                batch.setString(at + 2, write.literal);
-            else
-                write.exact.bind(batch, at + 2);
-            write.guard.bind(batch, at + 3);
-        } else {
-            // Unused places match no row.
-            for (unsigned p = 0; p < kBatchParameters; ++p) batch.setNull(at + p);
-        }
-    }
-    try {
-        started = Clock::now();
-        ++executions_;
-        batch.execute();
-    } catch (const firebird::DatabaseError& failure) {
-        // The block changed nothing. A lock is waited for row by row; any other
-        // failure is found again, with the failing row's own message, by the
-        // per-row statement, which then does the rest of the work.
-        if (!failure.isLockConflict()) {
-            batch_.reset();
-            batchRows_ = 1;
-        }
-        return false;
-    }
-
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto column = static_cast<unsigned>(i);
-        PriceWrite& write = rows[start + i];
-        if (!batch.columnIsNull(column)) {
-            handlers_.applied(write, StoredPrice::of(batch.columnValue(column)));
-        } else if (auto again = handlers_.missed(write)) {
-            writeRow(std::move(*again), Clock::now());
-        }
-    }
-    return true;
 }
 
 void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
@@ -153,9 +285,16 @@ void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
                 handlers_.applied(write, *after);
                 return;
             }
+            if (handlers_.alreadyChanged && holdsNewPrice(write)) {
+                handlers_.alreadyChanged(write);
+                return;
+            }
         } catch (const firebird::DatabaseError& failure) {
-            if (!failure.isLockConflict() || Clock::now() - waitingSince >= lockWait_)
-                throw UpdateStatementError(failure.what());
+            if (!failure.isLockConflict())
+                throw UpdateStatementError(refusedRowMessage(table_, write, failure.what()));
+            if (Clock::now() - waitingSince >= lockWait_)
+                throw UpdateStatementError(
+                    heldRowMessage(table_, write, static_cast<int>(lockWait_.count()), failure.what()));
             // The holder let go (or another took the row at once): try again,
             // without hammering the server when the answer came at once.
             if (Clock::now() - attempt < std::chrono::milliseconds(20))
@@ -163,8 +302,8 @@ void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
             continue;
         }
         if (++rereads > kMaxRereads)
-            throw UpdateStatementError("The price of " + std::string(table_.name) + " " + write.menuCode + " / " +
-                                       write.code + " kept changing while it was being updated");
+            throw UpdateStatementError(rowName(table_, write.menuCode, write.code) +
+                                       ": the price kept changing while it was being updated");
         auto again = handlers_.missed(write);
         if (!again) return;
         write = std::move(*again);
@@ -175,26 +314,55 @@ void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
 // The stored value when the guard held; nullopt when it missed.
 std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
 {
-    firebird::PreparedStatement& statement = rowStatement();
-    bindNewPrice(statement, 0, write);
-    statement.setString(1, write.menuCode);
-    statement.setString(2, write.code);
-    write.guard.bind(statement, 3);
+    firebird::PreparedStatement& update =
+        statement(row_, std::string("UPDATE ") + table_.name +
+                            " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ? RETURNING M_Price");
+    bindNewPrice(update, 0, write);
+    update.setString(1, write.menuCode);
+    update.setString(2, write.code);
+    write.guard.bind(update, 3);
     ++executions_;
-    statement.execute();
+    update.execute();
     // RETURNING gives null when no row was updated; a stored price is never
     // null, since the guard compares it with a value.
-    if (statement.columnIsNull(0)) return std::nullopt;
-    return StoredPrice::of(statement.columnValue(0));
+    if (update.columnIsNull(0)) return std::nullopt;
+    return StoredPrice::of(update.columnValue(0));
 }
 
-firebird::PreparedStatement& PriceWriter::rowStatement()
+// Whether the row holds the new price, as the engine converts it.
+bool PriceWriter::holdsNewPrice(const PriceWrite& write)
 {
-    if (!row_)
-        row_ = std::make_unique<firebird::PreparedStatement>(
-            session_, std::string("UPDATE ") + table_.name +
-                          " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ? RETURNING M_Price");
-    return *row_;
+    firebird::PreparedStatement& same = statement(
+        sameAsNew_, std::string("SELECT 1 FROM ") + table_.name + " WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ?");
+    same.setString(0, write.menuCode);
+    same.setString(1, write.code);
+    bindNewPrice(same, 2, write);
+    ++executions_;
+    same.open();
+    const bool holds = same.fetch();
+    same.closeCursor();
+    return holds;
+}
+
+StoredPrice PriceWriter::storedNow(const PriceWrite& write)
+{
+    firebird::PreparedStatement& stored = statement(
+        stored_, std::string("SELECT M_Price FROM ") + table_.name + " WHERE M_MENUCODE = ? AND M_CODE = ?");
+    stored.setString(0, write.menuCode);
+    stored.setString(1, write.code);
+    ++executions_;
+    stored.open();
+    if (!stored.fetch()) throw firebird::DatabaseError(rowName(table_, write.menuCode, write.code) + " is gone");
+    StoredPrice price = StoredPrice::of(stored.columnValue(0));
+    stored.closeCursor();
+    return price;
+}
+
+firebird::PreparedStatement& PriceWriter::statement(std::unique_ptr<firebird::PreparedStatement>& slot,
+                                                    const std::string& sql)
+{
+    if (!slot) slot = std::make_unique<firebird::PreparedStatement>(session_, sql);
+    return *slot;
 }
 
 }  // namespace update

@@ -1,23 +1,24 @@
 #pragma once
-// Writes new prices into one table, many rows per execution, each row guarded
-// by the price its new one was computed from:
+// Writes new prices into one table, in the order they are added, each row
+// guarded by the price its new one was computed from:
 //
 //   UPDATE MAS_PLU SET M_Price = :new WHERE M_MENUCODE = :menu AND M_CODE = :code
 //     AND M_Price = :guard RETURNING M_Price
 //
 // so a price that another connection changed and committed since it was read
-// is never overwritten from the old value (no lost update). Many such
-// updates run in one EXECUTE BLOCK, which also hands back, per row, the value
-// the engine stored (null where the guard missed).
+// is never overwritten from the old value (no lost update). Many rows go in
+// one execution (see WriteBlocks.h), each handing back what the engine stored.
 //
-// A row whose guard missed is handed to `missed`, which reads it again and
-// may return a new write for it. A batch that fails (a row held by another
-// transaction, a row the engine rejects) changed nothing, and its rows are
-// written one by one: a row held by another transaction is tried again until
-// it has waited `lockWaitSeconds` (counted from the start of its batch, so
-// the whole wait is the limit and at most one of the transaction's own short
-// waits more), then its lock failure ends the writing with the engine's
-// message; any other failure ends it at once.
+// A row whose guard missed is one of two things. Holding exactly the new
+// price, it met this very change made by another pass: `alreadyChanged`, and
+// it is left as it is. Otherwise it is handed to `missed`, which reads it
+// again and may return a new write for it; that is written before any later
+// row, so rows are always taken in the order given (see WriteOrder.h).
+//
+// A row held by another transaction is tried again until it has waited
+// `lockWaitSeconds` (counted from the start of the execution that met it),
+// then the writing ends with UpdateStatementError naming the row; so does a
+// row the engine refuses. The rows before it stay written in the transaction.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -34,7 +35,8 @@
 
 namespace update {
 
-// An update statement failed; what() is the engine's own message.
+// An update statement failed; what() names the row and what to do, then
+// gives the engine's own message.
 class UpdateStatementError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -45,36 +47,44 @@ struct PriceWrite {
     std::string code;
     StoredPrice guard;  // the price now stored, that the new one replaces
     // The new price: the text of an SQL literal, stored exactly as the literal
-    // statement stores it (a batch sends the text for the engine to convert;
+    // statement stores it (a block sends the text for the engine to convert;
     // a single row sends it typed as the parser types it, see PriceLiteral.h);
     // or, when `exact` is set, that stored value itself.
     std::string literal;
     StoredPrice exact;
 };
 
+// How rows reach the engine.
+enum class WriteWay {
+    PerRow,  // a statement per row: the yardstick, and the way of last resort
+    Typed,   // blocks of typed parameters, 32 rows in process, 64 to a server
+    Packed,  // thousands of rows packed into long text parameters per round trip
+};
+
+// The cheapest way on this connection: typed blocks in process and to a
+// server close by, packed ones where each round trip costs more than the
+// engine's work of unpacking (half a millisecond or more away).
+WriteWay cheapestWayFor(firebird::DatabaseSession& session);
+
 class PriceWriter {
 public:
-    // Rows per batch. In process a round trip costs nothing and the engine
-    // runs smaller blocks faster; through a server every execution is a round
-    // trip, and Firebird 3 takes blocks up to about 128 updates there.
-    static constexpr std::size_t kBatchRowsInProcess = 32;
-    static constexpr std::size_t kBatchRowsThroughServer = 128;
-
     struct Handlers {
         // The guard held: `after` is what the engine stored.
         std::function<void(const PriceWrite&, const StoredPrice& after)> applied;
         // The guard missed: the row is gone or its price changed; a new write
         // for it, or nothing to leave it alone.
         std::function<std::optional<PriceWrite>(const PriceWrite&)> missed;
+        // The guard missed and the row holds exactly the new price already.
+        // Unset: such a row counts as missed.
+        std::function<void(const PriceWrite&)> alreadyChanged;
     };
 
     // The session must be in a transaction that waits for locks; its own wait
     // should be short (about a second), since this class bounds the whole
-    // wait for a row by lockWaitSeconds.
-    // batchRows: see above; a block the engine will not prepare is halved
-    // until it does, and with no block at all every row has its own statement.
+    // wait for a row by lockWaitSeconds. A block the engine will not prepare
+    // falls back to a smaller one, in the end to a statement per row.
     PriceWriter(firebird::DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers,
-                std::size_t batchRows = kBatchRowsInProcess);
+                WriteWay way);
     ~PriceWriter();
     PriceWriter(const PriceWriter&) = delete;
     PriceWriter& operator=(const PriceWriter&) = delete;
@@ -83,35 +93,44 @@ public:
     // Writes whatever is still queued.
     void flush();
 
-    // Per-row statements only, e.g. to prove they store what a batch stores.
-    void disableBatches() { batchRows_ = 1; }
-    std::size_t batchRows() const { return batchRows_; }
-    // Statements run so far, batches and single rows.
+    WriteWay way() const { return way_; }
+    // Statements run so far: blocks, single rows and their second looks.
     std::size_t executions() const { return executions_; }
 
 private:
     using Clock = std::chrono::steady_clock;
+    struct Run;
 
-    void writeBatch();
-    bool prepareBatch();
-    bool tryBatch(std::vector<PriceWrite>& rows, std::size_t start, std::size_t count, Clock::time_point& started);
+    void writeQueued();
+    std::size_t rowsPerExecution() const;
+    bool prepareBlock(const PriceWrite& first);
+    Run runTyped(const std::vector<PriceWrite>& rows, std::size_t start);
+    Run runPacked(const std::vector<PriceWrite>& rows, std::size_t start);
+    void report(const PriceWrite& write, char status, const StoredPrice& stored);
     void writeRow(PriceWrite write, Clock::time_point waitingSince);
     std::optional<StoredPrice> executeRow(const PriceWrite& write);
-    firebird::PreparedStatement& rowStatement();
+    bool holdsNewPrice(const PriceWrite& write);
+    StoredPrice storedNow(const PriceWrite& write);
     void bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write);
+    firebird::PreparedStatement& statement(std::unique_ptr<firebird::PreparedStatement>& slot, const std::string& sql);
 
     firebird::DatabaseSession& session_;
     const PriceTable& table_;
     std::chrono::seconds lockWait_;
     Handlers handlers_;
+    WriteWay way_;
+    std::size_t typedRows_;
     std::vector<PriceWrite> queue_;
-    std::unique_ptr<firebird::PreparedStatement> batch_;
-    std::unique_ptr<firebird::PreparedStatement> row_;
-    std::size_t batchRows_;
+    std::unique_ptr<firebird::PreparedStatement> block_;
+    bool blockTakesExactPrices_ = false;
+    bool binaryColumn_ = false;
+    std::unique_ptr<firebird::PreparedStatement> row_, sameAsNew_, stored_;
     std::size_t executions_ = 0;
 };
 
-// The EXECUTE BLOCK text for `rows` guarded updates of one table.
-std::string batchStatement(const PriceTable& table, std::size_t rows);
+// What a failure of the row means for the operator, before the engine's words.
+std::string heldRowMessage(const PriceTable& table, const PriceWrite& write, int lockWaitSeconds,
+                           const std::string& engineText);
+std::string refusedRowMessage(const PriceTable& table, const PriceWrite& write, const std::string& engineText);
 
 }  // namespace update

@@ -55,6 +55,50 @@ std::string shortestText(T value)
 
 }  // namespace
 
+std::optional<StoredPrice> StoredPrice::forecastOf(const std::string& literal, const StoredPrice& column)
+{
+    switch (column.kind_) {
+    case Kind::Double:
+        if (const auto value = parseFloating<double>(literal)) return ofDouble(*value);
+        return std::nullopt;
+    case Kind::Float:
+        if (const auto value = parseFloating<double>(literal)) return ofFloat(static_cast<float>(*value));
+        return std::nullopt;
+    case Kind::Scaled: {
+        // "1.5E-7" is 15 x 10^-8: the digits, their decimals, then the exponent.
+        const std::size_t e = literal.find_first_of("eE");
+        const std::optional<ExactNumeric> exact = exactNumericOf(literal.substr(0, e));
+        if (!exact) return std::nullopt;
+        std::int64_t digits = exact->digits;
+        int scale = exact->scale;
+        if (e != std::string::npos) {
+            int exponent = 0;
+            const char* begin = literal.data() + e + 1;
+            const char* end = literal.data() + literal.size();
+            if (begin != end && *begin == '+') ++begin;
+            const auto result = std::from_chars(begin, end, exponent);
+            if (begin == end || result.ec != std::errc{} || result.ptr != end || exponent > 400 || exponent < -400)
+                return std::nullopt;
+            scale += exponent;
+        }
+        for (; scale < column.scale_; ++scale) {  // the first digit dropped decides
+            const std::int64_t rest = digits % 10;
+            digits /= 10;
+            if (scale + 1 == column.scale_ && (rest >= 5 || rest <= -5)) digits += rest > 0 ? 1 : -1;
+        }
+        for (; scale > column.scale_; --scale) {
+            if (digits > std::numeric_limits<std::int64_t>::max() / 10 ||
+                digits < std::numeric_limits<std::int64_t>::min() / 10)
+                return std::nullopt;
+            digits *= 10;
+        }
+        return ofScaled(digits, column.scale_);
+    }
+    case Kind::Null: break;
+    }
+    return std::nullopt;
+}
+
 StoredPrice StoredPrice::ofDouble(double value)
 {
     StoredPrice price;

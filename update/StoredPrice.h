@@ -37,6 +37,12 @@ public:
     // it is no exact value of that kind (not a number, too many decimals).
     static std::optional<StoredPrice> parse(const std::string& text, const StoredPrice& column);
 
+    // What the engine is expected to store for a price literal (see
+    // PriceLiteral.h) in a column of `column`'s kind: a double read from the
+    // text, a NUMERIC rounded half away from zero to its scale. Only a
+    // forecast, for the engine to confirm; nullopt when there is none.
+    static std::optional<StoredPrice> forecastOf(const std::string& literal, const StoredPrice& column);
+
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }
     int scale() const { return scale_; }

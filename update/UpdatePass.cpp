@@ -1,10 +1,13 @@
 #include "update/UpdatePass.h"
 
 #include "firebird/PreparedStatement.h"
+#include "pricing/Errors.h"
 #include "pricing/PriceEnvironment.h"
 #include "update/RowPricing.h"
+#include "update/WriteOrder.h"
 
 #include <optional>
+#include <vector>
 
 namespace update {
 namespace {
@@ -14,25 +17,41 @@ public:
     void priceChanged(const PriceChange&) override {}
 };
 
+using TableWrites = std::array<std::vector<PriceWrite>, std::size(priceTables)>;
+
 class Pass {
 public:
     Pass(firebird::DatabaseSession& session, firebird::Query& rows, const PassSettings& settings,
          PassObserver& observer, PassRecorder& recorder)
         : session_(session), rows_(rows), settings_(settings), observer_(observer), recorder_(recorder),
-          pricing_(session, settings),
-          batchRows_(session.throughServer() ? PriceWriter::kBatchRowsThroughServer : PriceWriter::kBatchRowsInProcess)
+          pricing_(session, settings)
     {
     }
 
-    PassOutcome run(PassReport& report)
+    // Every matching row of the three tables priced, in the write order.
+    PassOutcome read(PassReport& report, TableWrites& writes)
     {
+        observer_.phaseStarted(PassPhase::Reading);
+        for (std::size_t t = 0; t < std::size(priceTables); ++t) {
+            if (readTable(priceTables[t], report.tables[t], writes[t]) == PassOutcome::Stopped)
+                return PassOutcome::Stopped;
+            sortInWriteOrder(writes[t], [t](const PriceWrite& w) { return WriteKey{t, w.menuCode, w.code}; });
+        }
+        return PassOutcome::Completed;
+    }
+
+    PassOutcome write(PassReport& report, TableWrites& writes)
+    {
+        observer_.phaseStarted(PassPhase::Writing);
+        const WriteWay way = settings_.writeWay.value_or(cheapestWayFor(session_));
         for (std::size_t t = 0; t < std::size(priceTables); ++t)
-            if (walk(priceTables[t], report.tables[t]) == PassOutcome::Stopped) return PassOutcome::Stopped;
+            if (writeTable(priceTables[t], report.tables[t], writes[t], way) == PassOutcome::Stopped)
+                return PassOutcome::Stopped;
         return PassOutcome::Completed;
     }
 
 private:
-    PassOutcome walk(const PriceTable& table, TableCounts& counts)
+    PassOutcome readTable(const PriceTable& table, TableCounts& counts, std::vector<PriceWrite>& writes)
     {
         observer_.tableStarted(table.name);
         rows_.openSelect(selectStatement(table));
@@ -44,16 +63,6 @@ private:
         const unsigned programField = rows_.indexOf("M_PROGRAM");
         const unsigned priceField = rows_.indexOf("M_Price");
         const unsigned departmentField = table.scanned ? rows_.indexOf("M_DEPARTMENT") : 0;
-
-        std::optional<firebird::PreparedStatement> reread;
-        PriceWriter writer(session_, table, settings_.lockTimeoutSeconds,
-                           {[&](const PriceWrite& write, const StoredPrice& after) {
-                                if (after == write.guard) return;
-                                ++counts.changed;
-                                recorder_.priceChanged({&table, write.menuCode, write.code, write.guard, after});
-                            },
-                            [&](const PriceWrite& write) { return repriced(table, write, reread); }},
-                           batchRows_);
 
         if (table.scanned) {
             for (; !rows_.eof(); rows_.next())
@@ -71,16 +80,63 @@ private:
             row.price = StoredPrice::of(rows_.columnValue(priceField));
             if (table.scanned) row.department = rows_.columnAsString(departmentField);
             ++counts.read;
-            if (pricing_.taxCodeOf(table, row) == observer_.chosenTaxCode()) {
+            if (taxCodeOf(table, row) == observer_.chosenTaxCode()) {
                 ++counts.matched;
-                writer.add({row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}});
+                writes.push_back({row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}});
             }
             observer_.rowDone();
             if (observer_.stopRequested()) return PassOutcome::Stopped;
             rows_.next();
         }
-        writer.flush();
         return PassOutcome::Completed;
+    }
+
+    PassOutcome writeTable(const PriceTable& table, TableCounts& counts, std::vector<PriceWrite>& writes,
+                           WriteWay way)
+    {
+        observer_.tableStarted(table.name);
+        if (writes.empty()) return PassOutcome::Completed;
+        observer_.rowCountKnown(static_cast<std::int64_t>(writes.size()));
+
+        std::optional<firebird::PreparedStatement> reread;
+        PriceWriter writer(session_, table, settings_.lockTimeoutSeconds,
+                           {[&](const PriceWrite& write, const StoredPrice& after) {
+                                if (after != write.guard) {
+                                    ++counts.changed;
+                                    recorder_.priceChanged({&table, write.menuCode, write.code, write.guard, after});
+                                }
+                                observer_.rowDone();
+                            },
+                            [&](const PriceWrite& write) {
+                                auto again = repriced(table, write, reread);
+                                if (!again) observer_.rowDone();  // left as another connection left it
+                                return again;
+                            },
+                            [&](const PriceWrite& write) {
+                                ++counts.alreadyChanged;
+                                recorder_.priceAlreadyChanged(table, write.menuCode, write.code);
+                                observer_.rowDone();
+                            }},
+                           way);
+        for (PriceWrite& write : writes) {
+            writer.add(std::move(write));
+            if (observer_.stopRequested()) return PassOutcome::Stopped;
+        }
+        writer.flush();
+        writes.clear();
+        return observer_.stopRequested() ? PassOutcome::Stopped : PassOutcome::Completed;
+    }
+
+    // The department code of a scanned PLU that is no number fails the pass
+    // with the conversion's message; the row is named so it can be put right.
+    std::string taxCodeOf(const PriceTable& table, const ItemRow& row)
+    {
+        try {
+            return pricing_.taxCodeOf(table, row);
+        } catch (const pricing::ConversionError& e) {
+            throw pricing::ConversionError("The department code of " + rowName(table, row.menuCode, row.code) +
+                                           " is not a number: " + e.what());
+        }
     }
 
     // Another connection changed the row's price (or removed the row) since it
@@ -98,7 +154,7 @@ private:
                         reread->columnAsString(1), table.scanned ? reread->columnAsString(2) : std::string()};
             // Still one the pass would select and match?
             if (!row.price.isNull() && row.price.toDouble() > 0 &&
-                pricing_.taxCodeOf(table, row) == observer_.chosenTaxCode())
+                taxCodeOf(table, row) == observer_.chosenTaxCode())
                 again = PriceWrite{row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}};
         }
         reread->closeCursor();
@@ -111,25 +167,53 @@ private:
     PassObserver& observer_;
     PassRecorder& recorder_;
     RowPricing pricing_;
-    std::size_t batchRows_;
 };
 
-} // namespace
+// Ends whatever transaction is open, after a failure or a stop.
+void rollBackQuietly(firebird::DatabaseSession& session)
+{
+    try {
+        session.rollback();
+    } catch (...) {
+        // The engine rolls back what a lost connection left open.
+    }
+}
+
+}  // namespace
 
 firebird::TransactionOptions passTransaction() { return firebird::TransactionOptions{false, 1}; }
+
+firebird::TransactionOptions readTransaction()
+{
+    firebird::TransactionOptions options;
+    options.snapshot = true;
+    options.readOnly = true;
+    return options;
+}
 
 PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder)
 {
     const pricing::PriceEnvironment exactPrices;  // whatever state this thread was left in
-    session.startTransaction(passTransaction());
     PassReport report;
     try {
         {
             Pass pass(session, qryTemp, settings, observer, recorder);
-            report.outcome = pass.run(report);
+            TableWrites writes;
+            session.startTransaction(readTransaction());
+            report.outcome = pass.read(report, writes);
+            qryTemp.close();
+            // The snapshot ends. Nothing was written, so a rollback (which the
+            // engine records as a commit) rather than a commit that, cut off on
+            // its way, would leave in doubt whether prices changed.
+            session.rollback();
+            if (report.outcome != PassOutcome::Completed) return report;
+
+            session.startTransaction(passTransaction());
+            report.outcome = pass.write(report, writes);
         }  // prepared statements end before the transaction does
-        qryTemp.close();
+        if (report.outcome == PassOutcome::Completed && report.changed() == 0 && report.alreadyChanged() > 0)
+            report.outcome = PassOutcome::AlreadyChanged;
         if (report.outcome != PassOutcome::Completed || settings.rollBackAtEnd) {
             session.rollback();
             return report;
@@ -138,11 +222,7 @@ PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qr
         session.commit();
     } catch (...) {
         qryTemp.close();
-        try {
-            session.rollback();
-        } catch (...) {
-            // The engine rolls back what a lost connection left open.
-        }
+        rollBackQuietly(session);
         throw;
     }
     // Committed: whatever happens from here on, the prices are changed.
@@ -157,4 +237,4 @@ PassOutcome runUpdatePass(firebird::DatabaseSession& session, firebird::Query& q
     return runUpdatePass(session, qryTemp, settings, observer, none).outcome;
 }
 
-} // namespace update
+}  // namespace update

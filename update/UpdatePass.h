@@ -1,16 +1,23 @@
 #pragma once
-// The selling-price update pass: in one transaction, walks departments, PLUs
-// and scanned PLUs, and rewrites the tax-inclusive price of every row whose
-// tax code matches: price / old factor, rounded to the 0.05 step, x new factor.
+// The selling-price update pass: rewrites the tax-inclusive price of every
+// department, PLU and scanned PLU whose tax code matches: price / old factor,
+// rounded to the 0.05 step, x new factor. In two phases:
 //
-// All or nothing: the transaction is committed only after the last scanned
-// PLU; any failure (or a stop) rolls every table back to what it was.
+// Reading: the three tables, and the departments that scanned PLUs defer to,
+// as one view of the database (a read-only snapshot: every row as it was at
+// one moment), each matching row priced; no row is taken meanwhile.
 //
-// Tills keep selling meanwhile: the transaction reads committed data, so a
-// row that another connection changed and committed since the pass began is
+// Writing: every new price in one transaction, the rows taken in the one
+// order every writer keeps (WriteOrder.h), then the commit. All or nothing:
+// any failure (or a stop, in either phase) leaves every price as it was.
+//
+// Tills keep selling meanwhile: the writing transaction sees committed data,
+// so a row that another connection changed and committed since it was read is
 // updated all the same (only its price is set), and every update is guarded
 // by the price it was computed from, so a price changed under the pass is read
-// again and repriced from its newest value (see PriceWriter.h).
+// again and repriced from its newest value (see PriceWriter.h). A row that
+// already holds exactly the price this pass would give it has met this very
+// change from another pass: it is left alone, and counted apart.
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 #include "update/PassObserver.h"
@@ -19,6 +26,7 @@
 #include "update/StoredPrice.h"
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 
@@ -35,9 +43,17 @@ struct PassSettings {
     // Work out and write every price, then roll it all back: what the pass
     // would store, as the engine itself stores it, with nothing changed.
     bool rollBackAtEnd = false;
+    // How the prices reach the engine; unset: the cheapest for the connection.
+    std::optional<WriteWay> writeWay;
 };
 
-enum class PassOutcome { Completed, Stopped };
+enum class PassOutcome {
+    Completed,
+    Stopped,
+    // Every price the pass would change already had this change (another
+    // pass made it meanwhile): nothing was changed, nothing committed.
+    AlreadyChanged,
+};
 
 // One price the pass changed: what was stored before and what is stored now.
 struct PriceChange {
@@ -52,6 +68,9 @@ struct TableCounts {
     std::int64_t read = 0;     // rows with a price above 0
     std::int64_t matched = 0;  // of those, rows whose tax code matched
     std::int64_t changed = 0;  // rows whose stored price is now different
+    // Rows found holding the new price already, from another pass of the
+    // same change; neither changed nor journaled.
+    std::int64_t alreadyChanged = 0;
 };
 
 struct PassReport {
@@ -63,6 +82,12 @@ struct PassReport {
         for (const TableCounts& t : tables) total += t.changed;
         return total;
     }
+    std::int64_t alreadyChanged() const
+    {
+        std::int64_t total = 0;
+        for (const TableCounts& t : tables) total += t.alreadyChanged;
+        return total;
+    }
 };
 
 // Follows a pass that may change prices: the journal, the preview.
@@ -70,7 +95,12 @@ class PassRecorder {
 public:
     virtual ~PassRecorder() = default;
     // A row whose stored price the pass has changed, as soon as it is written.
+    // Rows come in the write order (WriteOrder.h).
     virtual void priceChanged(const PriceChange& change) = 0;
+    // A row that already held the new price (see TableCounts::alreadyChanged).
+    virtual void priceAlreadyChanged(const PriceTable&, const std::string& /*menuCode*/, const std::string& /*code*/)
+    {
+    }
     // Every price is written and the commit comes next; throwing here rolls
     // everything back. Not called when the pass rolls back by design.
     virtual void beforeCommit(const PassReport&) {}
@@ -78,11 +108,12 @@ public:
     virtual void committed() noexcept {}
 };
 
-// The session must be connected. On return with Completed the changes are
-// committed (rolled back with rollBackAtEnd); with Stopped, or when anything
-// is thrown, they were rolled back (the session stays connected; the caller
-// decides when to disconnect). qryTemp holds the rows being walked, as the
-// window's query of that name. A failed update throws UpdateStatementError.
+// The session must be connected and in no transaction. On return with
+// Completed the changes are committed (rolled back with rollBackAtEnd); with
+// Stopped or AlreadyChanged, or when anything is thrown, nothing was changed
+// (the session stays connected; the caller decides when to disconnect).
+// qryTemp holds the rows being read, as the window's query of that name. A
+// failed update throws UpdateStatementError.
 PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder);
 // The same without a recorder.
@@ -92,8 +123,10 @@ PassOutcome runUpdatePass(firebird::DatabaseSession& session, firebird::Query& q
 // The three tables, in the order the pass walks them.
 inline constexpr const char* passTables[] = {"MAS_DEPARTMENT", "MAS_PLU", "MAS_SCAN_PLU"};
 
-// The transaction a pass runs in: read committed, waiting for locks about a
+// The transaction a pass writes in: read committed, waiting for locks about a
 // second at a time (the writer bounds the whole wait for a row).
 firebird::TransactionOptions passTransaction();
+// The transaction a pass reads in: a read-only snapshot.
+firebird::TransactionOptions readTransaction();
 
 } // namespace update

@@ -78,11 +78,12 @@ TEST_P(UpdatePassConversionTest, FailsWithTheConversionMessageAndChangesNothing)
 const ConversionCase kConversionCases[] = {
     // The last scanned PLU, which needs no department (character 2 is "2").
     {"EmptyDepartment", "UPDATE MAS_SCAN_PLU SET M_DEPARTMENT = '' WHERE M_CODE = 'S2'", "6", "7",
-     "'' is not a valid integer value"},
+     "The department code of MAS_SCAN_PLU, menu code 01, code S2 is not a number: '' is not a valid integer value"},
     {"NullDepartment", "UPDATE MAS_SCAN_PLU SET M_DEPARTMENT = NULL WHERE M_CODE = 'S2'", "6", "7",
-     "'' is not a valid integer value"},
+     "The department code of MAS_SCAN_PLU, menu code 01, code S2 is not a number: '' is not a valid integer value"},
     {"DepartmentWithTrailingBlank", "UPDATE MAS_SCAN_PLU SET M_DEPARTMENT = '5 ' WHERE M_CODE = 'S2'", "6", "7",
-     "'5 ' is not a valid integer value"},
+     "The department code of MAS_SCAN_PLU, menu code 01, code S2 is not a number: '5 ' is not a valid integer "
+     "value"},
     {"OldRateBeyond32Bits", nullptr, "2147483648", "7", "'2147483648' is not a valid integer value"},
     {"NewRateNotAnInteger", nullptr, "6", "7.5", "'7.5' is not a valid integer value"},
 };
@@ -129,7 +130,7 @@ TEST_F(UpdatePassAllOrNothingTest, StopAfterTheFirstRowChangesNothing)
     const std::vector<std::string> before = allRows();
     observer.stopAfterRows = 1;
     EXPECT_EQ(run(), PassOutcome::Stopped);
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"table MAS_DEPARTMENT", "rows 1", "done"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"reading", "table MAS_DEPARTMENT", "rows 1", "done"}));
     EXPECT_EQ(allRows(), before);
     EXPECT_FALSE(session.inTransaction());
     EXPECT_FALSE(qryTemp.isOpen());

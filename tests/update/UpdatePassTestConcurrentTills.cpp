@@ -18,16 +18,23 @@ using update::PassOutcome;
 // Runs a till's step when the pass reaches a given point.
 class TillObserver : public pass_test::RecordingObserver {
 public:
+    // As the pass begins to read a table: after its view of the database was taken.
     std::map<std::string, std::function<void()>> onTableStarted;
-    // After the first row of a table is done: it was read and its write is
-    // queued, but not yet run.
+    // After the first row of a table is read: it was priced, not yet written.
     std::map<std::string, std::function<void()>> afterFirstRowOf;
+    std::function<void()> onWritingStarted;
 
+    void phaseStarted(update::PassPhase started) override
+    {
+        RecordingObserver::phaseStarted(started);
+        if (started == update::PassPhase::Writing && onWritingStarted) onWritingStarted();
+    }
     void tableStarted(const std::string& table) override
     {
         current_ = table;
-        first_ = true;
+        first_ = phase == update::PassPhase::Reading;
         RecordingObserver::tableStarted(table);
+        if (!first_) return;
         if (auto step = onTableStarted.find(table); step != onTableStarted.end()) step->second();
     }
     void rowDone() override
@@ -113,12 +120,12 @@ TEST_F(ConcurrentTillTest, ARowThatLeavesTheSelectionMeanwhileIsLeftAsTheTillLef
 TEST_F(ConcurrentTillTest, ARowHeldAndCommittedWithinTheWaitIsUpdatedAfterTheCommit)
 {
     // The till holds the PLU (a sale not yet committed) and commits it 300 ms
-    // after the pass has begun waiting.
+    // after the pass has begun writing.
     till.startTransaction();
     firebird::Query sale(till);
     sale.runStatement("UPDATE MAS_PLU SET M_NAME = 'sold' WHERE M_CODE = '1001'");
     std::thread commitLater;
-    tillObserver.onTableStarted["MAS_PLU"] = [&] {
+    tillObserver.onWritingStarted = [&] {
         commitLater = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             till.commit();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <functional>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -24,9 +25,16 @@ class RecordingObserver : public update::PassObserver {
 public:
     std::string taxCode = "1";
     int stopAfterRows = -1;  // ask to stop once this many rows are done; -1: never
+    std::function<bool()> stopWhen;  // asked too, when set
     std::vector<std::string> events;
     int rowsDone = 0;
+    update::PassPhase phase = update::PassPhase::Reading;
 
+    void phaseStarted(update::PassPhase started) override
+    {
+        phase = started;
+        events.push_back(started == update::PassPhase::Reading ? "reading" : "writing");
+    }
     void tableStarted(const std::string& tableName) override { events.push_back("table " + tableName); }
     void rowCountKnown(std::int64_t rows) override { events.push_back("rows " + std::to_string(rows)); }
     void rowDone() override
@@ -35,7 +43,10 @@ public:
         events.push_back("done");
     }
     std::string chosenTaxCode() override { return taxCode; }
-    bool stopRequested() override { return stopAfterRows >= 0 && rowsDone >= stopAfterRows; }
+    bool stopRequested() override
+    {
+        return (stopAfterRows >= 0 && rowsDone >= stopAfterRows) || (stopWhen && stopWhen());
+    }
 };
 
 // A row of one of the three tables; department only for scanned PLUs.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <map>
 #include <random>
 #include <cstdint>
 #include <string>
@@ -41,6 +42,16 @@ std::string storedValue(Query& query, const std::string& table, const std::strin
            query.fieldAsString("M_Price");
 }
 
+const char* wayName(update::WriteWay way)
+{
+    switch (way) {
+    case update::WriteWay::PerRow: return "per row";
+    case update::WriteWay::Typed: return "typed blocks";
+    case update::WriteWay::Packed: return "packed blocks";
+    }
+    return "?";
+}
+
 class PriceBindingTest : public pass_test::UpdatePassTest {
 protected:
     void SetUp() override
@@ -48,7 +59,8 @@ protected:
         for (const char* table : kTwinTables) {
             const std::string type = std::string(table) == "TWIN_DOUBLE" ? "DOUBLE PRECISION" : "NUMERIC(15,2)";
             db.execute(std::string("CREATE TABLE ") + table +
-                       " (M_MENUCODE VARCHAR(10) NOT NULL, M_CODE VARCHAR(10) NOT NULL, M_Price " + type + ")");
+                       " (M_MENUCODE VARCHAR(10) NOT NULL, M_CODE VARCHAR(10) NOT NULL, M_Price " + type +
+                       ", PRIMARY KEY (M_MENUCODE, M_CODE))");
             db.execute(std::string("GRANT ALL ON ") + table + " TO PUBLIC");
             db.execute(std::string("INSERT INTO ") + table + " VALUES ('01', 'LITERAL', NULL)");
             db.execute(std::string("INSERT INTO ") + table + " VALUES ('01', 'BOUND', NULL)");
@@ -58,6 +70,17 @@ protected:
     }
 
     virtual bool throughServer() const { return false; }
+
+    // Each row's stored price as its exact text (see StoredPrice.h), by code.
+    std::map<std::string, std::string> exactPrices(const std::string& table)
+    {
+        PreparedStatement select(session, "SELECT M_CODE, M_Price FROM " + table);
+        select.open();
+        std::map<std::string, std::string> prices;
+        while (select.fetch())
+            prices[select.columnAsString(0)] = update::StoredPrice::of(select.columnValue(1)).text();
+        return prices;
+    }
 
     static constexpr const char* kTwinTables[] = {"TWIN_DOUBLE", "TWIN_NUMERIC"};
 };
@@ -111,9 +134,10 @@ protected:
     bool throughServer() const override { return GetParam(); }
 };
 
-// Prices written in one batch (and by the writer's per-row statement) land
-// exactly where the literal statement puts them, and a price the column
-// cannot take fails the batch with the engine's own message, changing nothing.
+// Prices written in blocks of either kind (and by the writer's per-row
+// statement) land exactly where the literal statement puts them, the writer
+// hears of exactly what the engine stored, and a price the column cannot take
+// fails the writing with the engine's own message, naming the row.
 TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
 {
     std::vector<std::string> priceTexts = {
@@ -130,57 +154,70 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
     }
     Query reader(session);
     Query literal(session);
-    for (const bool batches : {true, false}) {
-        for (const char* table : kTwinTables) {
-            SCOPED_TRACE(std::string(table) + (batches ? " batched" : " per row"));
-            literal.runStatement(std::string("DELETE FROM ") + table);
-            const update::PriceTable twin{table, false};
-            std::vector<std::string> written;
-            std::string literalFailure;
-            for (std::size_t i = 0; i < priceTexts.size(); ++i) {
-                const std::string n = std::to_string(i);
-                literal.runStatement(std::string("INSERT INTO ") + table + " VALUES ('01', 'L" + n + "', 1)");
-                literal.runStatement(std::string("INSERT INTO ") + table + " VALUES ('01', 'B" + n + "', 1)");
-                try {
-                    literal.runStatement(literalUpdate(table, priceTexts[i], "01", "L" + n));
-                    written.push_back(n);
-                } catch (const DatabaseError& e) {
-                    literalFailure = e.what();
-                }
+    for (const char* table : kTwinTables) {
+        const bool numeric = std::string(table) == "TWIN_NUMERIC";
+        const update::PriceTable twin{table, false};
+        // The literal statement's rows, L0, L1 ..., and the writer's twins B0, B1 ...
+        std::vector<std::string> written;
+        std::string literalFailure;
+        for (std::size_t i = 0; i < priceTexts.size(); ++i) {
+            const std::string n = std::to_string(i);
+            literal.runStatement(std::string("INSERT INTO ") + table + " VALUES ('01', 'L" + n + "', 1)");
+            literal.runStatement(std::string("INSERT INTO ") + table + " VALUES ('01', 'B" + n + "', 1)");
+            try {
+                literal.runStatement(literalUpdate(table, priceTexts[i], "01", "L" + n));
+                written.push_back(n);
+            } catch (const DatabaseError& e) {
+                literalFailure = e.what();
             }
-            ASSERT_EQ(std::string(table) == "TWIN_NUMERIC", !literalFailure.empty());
+        }
+        ASSERT_EQ(numeric, !literalFailure.empty());
+        // The price every row holds before: 1, in the column's own type.
+        const update::StoredPrice one = numeric ? update::StoredPrice::ofScaled(100, -2)
+                                                : update::StoredPrice::ofDouble(1);
 
-            int applied = 0;
-            // The size the pass takes on this connection.
-            update::PriceWriter writer(session, twin, 1,
-                                       {[&](const update::PriceWrite&, const update::StoredPrice&) { ++applied; },
-                                        [](const update::PriceWrite&) { return std::nullopt; }},
-                                       session.throughServer() ? update::PriceWriter::kBatchRowsThroughServer
-                                                               : update::PriceWriter::kBatchRowsInProcess);
-            if (!batches) writer.disableBatches();
-            for (const std::string& n : written)
-                writer.add({"01", "B" + n, update::StoredPrice::ofScaled(1, 0), priceTexts[std::stoul(n)], {}});
+        for (const update::WriteWay way : {update::WriteWay::PerRow, update::WriteWay::Typed, update::WriteWay::Packed}) {
+            SCOPED_TRACE(std::string(table) + " " + wayName(way));
+            literal.runStatement(std::string("UPDATE ") + table + " SET M_Price = 1 WHERE M_CODE STARTING WITH 'B'");
+            std::vector<std::string> reported;
+            update::PriceWriter writer(
+                session, twin, 1,
+                {[&](const update::PriceWrite& write, const update::StoredPrice& after) {
+                     reported.push_back(write.code + " " + after.text());
+                 },
+                 [](const update::PriceWrite&) { return std::nullopt; }},
+                way);
+            for (const std::string& n : written) writer.add({"01", "B" + n, one, priceTexts[std::stoul(n)], {}});
             writer.flush();
-            EXPECT_EQ(applied, int(written.size()));
-            EXPECT_EQ(writer.executions(),
-                      batches ? (written.size() + writer.batchRows() - 1) / writer.batchRows() : written.size());
-            for (const std::string& n : written)
-                EXPECT_EQ(storedValue(reader, table, "B" + n), storedValue(reader, table, "L" + n)) << priceTexts[std::stoul(n)];
+            ASSERT_EQ(reported.size(), written.size());
+            const std::map<std::string, std::string> stored = exactPrices(table);
+            for (std::size_t i = 0; i < written.size(); ++i) {
+                const std::string& n = written[i];
+                EXPECT_EQ(stored.at("B" + n), stored.at("L" + n)) << priceTexts[std::stoul(n)];
+                // What the writer was told is what the engine keeps.
+                EXPECT_EQ(reported[i], "B" + n + " " + stored.at("L" + n));
+            }
+            // Blocks are blocks: every forecast held, no row was read back.
+            if (way == update::WriteWay::Packed) EXPECT_EQ(writer.executions(), 1u);
+            if (way == update::WriteWay::Typed) EXPECT_LE(writer.executions(), (written.size() + 31) / 32);
 
             if (!literalFailure.empty()) {
-                // The rejected price in the middle of a batch: its own message, no row changed.
+                // The rejected price in the middle of a block: its own message,
+                // the row named, no row changed once rolled back.
                 session.startTransaction(update::passTransaction());
-                update::PriceWriter failing(session, twin, 1, {[](auto&, auto&) {}, [](auto&) { return std::nullopt; }});
-                if (!batches) failing.disableBatches();
+                update::PriceWriter failing(session, twin, 1,
+                                            {[](auto&, auto&) {}, [](auto&) { return std::nullopt; }}, way);
                 try {
                     failing.add({"01", "B0", update::StoredPrice::ofScaled(1070, -2), "1", {}});
                     failing.add({"01", "B1", update::StoredPrice::ofScaled(503, -2), "1.23456789012346E17", {}});
                     failing.flush();
-                    ADD_FAILURE() << "the batch took a price the column cannot hold";
+                    ADD_FAILURE() << "the block took a price the column cannot hold";
                 } catch (const update::UpdateStatementError& e) {
                     // A bound value is converted before the statement runs, so
                     // the engine puts its DSQL lines in front of the same message.
                     EXPECT_NE(std::string(e.what()).find(literalFailure), std::string::npos) << e.what();
+                    EXPECT_NE(std::string(e.what()).find("TWIN_NUMERIC, menu code 01, code B1"), std::string::npos)
+                        << e.what();
                 }
                 session.rollback();
                 EXPECT_EQ(storedValue(reader, table, "B0"), storedValue(reader, table, "L0"));
@@ -189,27 +226,26 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
     }
 }
 
-// A block larger than the engine takes (here past its 255 contexts) is
-// halved until it is taken, rather than falling back to a statement per row.
-TEST_F(PriceBindingTest, ABlockTooLargeForTheEngineIsHalvedNotDropped)
+// A packed block spans its long parameters: a few thousand rows, one round trip.
+TEST_P(BatchedPriceBindingTest, ThousandsOfRowsGoInOnePackedBlock)
 {
-    Query rows(session);
-    for (int i = 0; i < 300; ++i)
-        rows.runStatement("INSERT INTO TWIN_DOUBLE VALUES ('01', 'R" + std::to_string(i) + "', 1)");
+    constexpr std::size_t kRows = 3000;  // more than one text parameter holds
+    Query insert(session);
+    insert.runStatement("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < " + std::to_string(kRows) +
+                        ") DO BEGIN INSERT INTO TWIN_DOUBLE VALUES ('01', 'R' || :i, 1); i = i + 1; END END");
     int applied = 0;
     const update::PriceTable table{"TWIN_DOUBLE", false};
     update::PriceWriter writer(session, table, 1,
                                {[&](const update::PriceWrite&, const update::StoredPrice&) { ++applied; },
                                 [](const update::PriceWrite&) { return std::nullopt; }},
-                               512);
-    for (int i = 0; i < 300; ++i)
-        writer.add({"01", "R" + std::to_string(i), update::StoredPrice::ofScaled(1, 0), "2.5", {}});
+                               update::WriteWay::Packed);
+    for (std::size_t i = 0; i < kRows; ++i)
+        writer.add({"01", "R" + std::to_string(i), update::StoredPrice::ofDouble(1), "2.5", {}});
     writer.flush();
-    EXPECT_EQ(applied, 300);
-    EXPECT_EQ(writer.batchRows(), 128u);
-    EXPECT_EQ(writer.executions(), 3u);
-    rows.openSelect("SELECT COUNT(*) FROM TWIN_DOUBLE WHERE M_Price = 2.5");
-    EXPECT_EQ(rows.columnAsString(0), "300");
+    EXPECT_EQ(applied, int(kRows));
+    EXPECT_EQ(writer.executions(), 1u);
+    insert.openSelect("SELECT COUNT(*) FROM TWIN_DOUBLE WHERE M_Price = 2.5");
+    EXPECT_EQ(insert.columnAsString(0), std::to_string(kRows));
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, BatchedPriceBindingTest, ::testing::Bool(),

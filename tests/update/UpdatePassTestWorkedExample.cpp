@@ -48,9 +48,14 @@ TEST_F(UpdatePassWorkedExampleTest, RewritesMatchingPricesAndReportsEachTableAnd
     EXPECT_EQ(storedPrice("MAS_DEPARTMENT", "01", "5"), 0.0);
 
     const std::vector<std::string> expected = {
+        "reading",
         "table MAS_DEPARTMENT",
         "table MAS_PLU", "rows 2", "done", "done",
         "table MAS_SCAN_PLU", "rows 3", "done", "done", "done",
+        "writing",
+        "table MAS_DEPARTMENT",
+        "table MAS_PLU", "rows 2", "done", "done",
+        "table MAS_SCAN_PLU", "rows 2", "done", "done",
     };
     EXPECT_EQ(observer.events, expected);
     EXPECT_TRUE(session.connected());
