@@ -4,6 +4,7 @@
 #include "app/ProgramTitle.h"
 #include "settings/Validation.h"
 #include "app/RepeatQuestion.h"
+#include "app/PassOutcomeText.h"
 #include "app/WindowPassObserver.h"
 #include "pricing/NumberText.h"
 #include "pricing/TextOps.h"
@@ -348,7 +349,7 @@ void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName
     settings.decimalSeparator = decimalSeparator_;
 
     WindowPassObserver observer(*this);
-    update::PassOutcome outcome;
+    update::PassReport report;
     try {
         const journal::JournalInfo header = journalHeader(database, userName);
         const journal::GuardedStart start = journal::startChange(
@@ -363,7 +364,7 @@ void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName
             dialogs_->information(QString::fromStdString(app::applyingMessage(note)));
         passRunning_ = true;
         stopRequested_ = false;
-        outcome = journal::runJournaledPass(dbVuraDezter, qryTemp, settings, observer, *start.journal).outcome;
+        report = journal::runJournaledPass(dbVuraDezter, qryTemp, settings, observer, *start.journal);
     } catch (const update::UpdateStatementError& e) {
         passRunning_ = false;
         dbVuraDezter.disconnect();
@@ -377,11 +378,11 @@ void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName
         return;
     }
     passRunning_ = false;
-    if (outcome == update::PassOutcome::Stopped) {
+    if (report.outcome == update::PassOutcome::Stopped) {
         dbVuraDezter.disconnect();
         return;
     }
-    dialogs_->information("Update Completed");
+    dialogs_->information(QString::fromStdString(app::passOutcomeText(report)));
     resetAfterPass();
 }
 

@@ -106,9 +106,21 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
         const update::PassReport report =
             journal::runJournaledPass(session, qryTemp, settings, progress, *start.journal);
         if (report.outcome == update::PassOutcome::Stopped) return fail(withJournal(kStoppedText));
+        const auto prices = [](std::int64_t n) { return update::withThousands(n) + (n == 1 ? " price" : " prices"); };
+        if (report.outcome == update::PassOutcome::AlreadyChanged) {
+            // Another pass of this change got there first: nothing to claim.
+            outcome.kind = StoreOutcome::Skipped;
+            outcome.text = withJournal("skipped: these prices already had this change, made by another pass (" +
+                                       prices(report.alreadyChanged()) + "); nothing changed");
+            return outcome;
+        }
         outcome.kind = StoreOutcome::Applied;
         outcome.changed = report.changed();
         outcome.text = "applied, journal " + journal.filename().string() + applyingNotes(start.finding);
+        if (report.alreadyChanged() > 0)
+            outcome.text += "; " + prices(report.changed()) + " changed, " +
+                            update::withThousands(report.alreadyChanged()) +
+                            " already had this change, made by another pass";
         return outcome;
     } catch (const update::UpdateStatementError& e) {
         outcome.journal = journal;

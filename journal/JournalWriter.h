@@ -31,6 +31,10 @@ public:
     void priceChanged(const update::PriceChange& change) override;
     // A row found already holding what this change stores: counted, not listed.
     void foundChanged(const update::PriceTable& table);
+    void priceAlreadyChanged(const update::PriceTable& table, const std::string&, const std::string&) override
+    {
+        foundChanged(table);
+    }
     // The rows, the pass and "pending", on disk (file and folder) before the commit.
     void beforeCommit(const update::PassReport& report) override;
     // "committed"; a failure here leaves "pending", which the database resolves later.

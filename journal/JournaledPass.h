@@ -10,9 +10,14 @@
 
 namespace journal {
 
+// Why a pass that found its whole change made already changed nothing.
+inline constexpr const char* kAlreadyChangedNote =
+    "nothing was changed by this pass: every price already had this change, made by another pass";
+
 // Runs the pass into a journal already started (see RepeatGuard.h). The
 // journal records the outcome: committed, or rolled back with the reason (a
-// stop, a failure); whatever is thrown is thrown on.
+// stop, a failure, the change found made already); whatever is thrown is
+// thrown on.
 update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
                                     const update::PassSettings& settings, update::PassObserver& observer,
                                     JournalWriter& journal);

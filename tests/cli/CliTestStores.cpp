@@ -157,8 +157,12 @@ TEST_F(Stores, ARowHeldByATillFailsOnlyItsStore)
                             cli_test::serverLogin(server));
     till.rollback();
     EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
-    EXPECT_NE(tableLine(result.out, heldStore).find("update failed, nothing changed: deadlock"), std::string::npos)
+    EXPECT_NE(tableLine(result.out, heldStore)
+                  .find("update failed, nothing changed: MAS_PLU, menu code 01, code 1005: another connection (a till "
+                        "or another program) holds this item"),
+              std::string::npos)
         << result.out;
+    EXPECT_NE(tableLine(result.out, heldStore).find("deadlock"), std::string::npos) << result.out;
     EXPECT_NE(tableLine(result.out, free.folder().string()).find("applied"), std::string::npos) << result.out;
     EXPECT_EQ(cli_test::storedRows(held.adminSession()), heldBefore);
     EXPECT_FALSE(cli_test::changedPrices(freeBefore, cli_test::storedRows(free.adminSession())).empty());
