@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,6 +124,58 @@ TEST_F(UpdatePassAllOrNothingTest, RowHeldByAnotherConnectionFailsThePassWithinT
     ASSERT_EQ(run(), PassOutcome::Completed);
     EXPECT_EQ(storedPrice("MAS_PLU", "01", "1002"), 5.029);
     EXPECT_EQ(storedPrice("MAS_SCAN_PLU", "01", "S1"), 5.029);
+}
+
+// A stop in either phase leaves every price as it was: after the first table
+// was read, and after the first block was written (its rows then held by the
+// pass's transaction, so a pass that committed on a stop would show here).
+TEST_F(UpdatePassAllOrNothingTest, StopWhileReadingOrWritingChangesNothing)
+{
+    firebird::DatabaseSession other;
+    other.connect(db.connectionParams());
+    // True when the pass holds the department row, written but not committed.
+    auto departmentHeld = [&] {
+        other.startTransaction({false, 1});
+        bool held = false;
+        try {
+            firebird::Query(other).runStatement("UPDATE MAS_DEPARTMENT SET M_NAME = 'x' WHERE M_CODE = '5'");
+        } catch (const firebird::DatabaseError& e) {
+            held = e.isLockConflict();
+        }
+        other.rollback();
+        return held;
+    };
+    struct Case {
+        const char* name;
+        update::PassPhase phase;
+        std::string eventSeen;  // in that phase
+    };
+    const Case cases[] = {
+        {"after the first table was read", update::PassPhase::Reading, "table MAS_PLU"},
+        {"after the first block was written", update::PassPhase::Writing, "done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = allRows();
+        observer.events.clear();
+        bool stopped = false;
+        observer.stopWhen = [&] {
+            const auto phaseBegan =
+                std::find(observer.events.begin(), observer.events.end(),
+                          c.phase == update::PassPhase::Reading ? "reading" : "writing");
+            if (stopped || observer.phase != c.phase ||
+                std::find(phaseBegan, observer.events.end(), c.eventSeen) == observer.events.end())
+                return stopped;
+            if (c.phase == update::PassPhase::Writing) EXPECT_TRUE(departmentHeld()) << "nothing written yet";
+            return stopped = true;
+        };
+        EXPECT_EQ(run(), PassOutcome::Stopped);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(allRows(), before);
+        EXPECT_FALSE(session.inTransaction());
+        EXPECT_FALSE(qryTemp.isOpen());
+        EXPECT_FALSE(departmentHeld());
+    }
 }
 
 TEST_F(UpdatePassAllOrNothingTest, StopAfterTheFirstRowChangesNothing)

@@ -1,0 +1,145 @@
+// The writer on its own, every way of writing: what it tells its caller row
+// by row, in which order, and what its failures say.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UpdatePassTestFixture.h"
+#include "update/PriceWriter.h"
+#include "update/UpdatePass.h"
+
+namespace {
+
+using update::PriceWrite;
+using update::StoredPrice;
+using update::WriteWay;
+
+const update::PriceTable& plus() { return update::priceTables[1]; }
+
+PriceWrite change(const std::string& code, double guard, const std::string& newPrice)
+{
+    return {"01", code, StoredPrice::ofDouble(guard), newPrice, {}};
+}
+
+class PriceWriterTest : public pass_test::UpdatePassTest, public ::testing::WithParamInterface<WriteWay> {
+protected:
+    void SetUp() override { session.connect(db.connectionParams()); }
+
+    // A writer that notes every outcome; a missed row is priced again from
+    // 21.20 (as if a till had set that), any other missed row left alone.
+    update::PriceWriter writer(int lockWaitSeconds = 1)
+    {
+        return update::PriceWriter(
+            session, plus(), lockWaitSeconds,
+            {[&](const PriceWrite& write, const StoredPrice& after) {
+                 told.push_back("applied " + write.code + " " + after.text());
+             },
+             [&](const PriceWrite& write) -> std::optional<PriceWrite> {
+                 told.push_back("missed " + write.code);
+                 if (write.guard == StoredPrice::ofDouble(21.2)) return std::nullopt;
+                 return change(write.code, 21.2, "21.4");
+             },
+             [&](const PriceWrite& write) { told.push_back("already " + write.code); }},
+            GetParam());
+    }
+
+    std::vector<std::string> told;
+};
+
+// Between two rows the pass changes, one already holds the new price (another
+// pass of this change wrote it) and one a price changed otherwise: the first
+// is left and told apart, the second priced again and written before the
+// row after it.
+TEST_P(PriceWriterTest, GuardMissesAreToldApartAndRowsKeepTheirOrder)
+{
+    insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
+    insert({"MAS_PLU", "01", "1002", "10.7", "00000001"});
+    insert({"MAS_PLU", "01", "1003", "21.20", "00000001"});
+    insert({"MAS_PLU", "01", "1004", "10.60", "00000001"});
+    auto w = writer();
+    for (const char* code : {"1001", "1002", "1003", "1004"}) w.add(change(code, 10.6, "10.7"));
+    w.flush();
+    EXPECT_EQ(told, (std::vector<std::string>{"applied 1001 10.7", "already 1002", "missed 1003",
+                                              "applied 1003 21.4", "applied 1004 10.7"}));
+}
+
+// The writer hears what the engine stored, also where that is not what the
+// price's text says (here a trigger adds a cent): a journal keeps the truth.
+TEST_P(PriceWriterTest, WhatTheEngineStoredIsWhatTheCallerHears)
+{
+    db.execute("CREATE TRIGGER PLU_ROUNDS_UP FOR MAS_PLU BEFORE UPDATE AS "
+               "BEGIN IF (NEW.M_CODE = '1002') THEN NEW.M_Price = NEW.M_Price + 0.01; END");
+    insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
+    insert({"MAS_PLU", "01", "1002", "10.60", "00000001"});
+    auto w = writer();
+    w.add(change("1001", 10.6, "10.7"));
+    w.add(change("1002", 10.6, "10.7"));
+    w.flush();
+    EXPECT_EQ(told, (std::vector<std::string>{"applied 1001 10.7", "applied 1002 10.709999999999999"}));
+    EXPECT_EQ(storedPrice("MAS_PLU", "01", "1002"), 10.7 + 0.01);
+}
+
+// What the operator reads when a row cannot be written: the row, what
+// happened, what to do, then the engine's own words.
+TEST_P(PriceWriterTest, AFailedRowIsNamedWithWhatToDo)
+{
+    insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
+    insert({"MAS_PLU", "01", "1002", "5.00", "00000001"});
+    db.execute("CREATE EXCEPTION PRICE_LOCKED 'The price of 1002 is locked'");
+    db.execute("CREATE TRIGGER PLU_LOCK FOR MAS_PLU BEFORE UPDATE AS "
+               "BEGIN IF (NEW.M_CODE = '1002' AND NEW.M_Price = 9.99) THEN EXCEPTION PRICE_LOCKED; END");
+    db.execute("GRANT USAGE ON EXCEPTION PRICE_LOCKED TO TRIGGER PLU_LOCK");
+    firebird::DatabaseSession till;
+    till.connect(db.connectionParams());
+
+    struct Case {
+        const char* name;
+        const char* newPrice;
+        bool held;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"held past the wait", "5.029", true,
+         {"MAS_PLU, menu code 01, code 1002: another connection (a till or another program) holds this item and "
+          "did not let it go within 1 seconds. Running the update again when the item is free will work.\n",
+          "update conflicts with concurrent update"}},
+        {"refused by the database", "9.99", false,
+         {"MAS_PLU, menu code 01, code 1002: the database refused the new price 9.99.\n",
+          "The price of 1002 is locked"}},
+        {"a price no column holds", "1E400", false,
+         {"MAS_PLU, menu code 01, code 1002: the database refused the new price 1E400.\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.held) {
+            till.startTransaction({false, 1});
+            firebird::Query(till).runStatement("UPDATE MAS_PLU SET M_NAME = 'ON SALE' WHERE M_CODE = '1002'");
+        }
+        session.startTransaction(update::passTransaction());
+        try {
+            auto w = writer();
+            w.add(change("1001", 10.6, "10.7"));
+            w.add(change("1002", 5, c.newPrice));
+            w.flush();
+            ADD_FAILURE() << "written";
+        } catch (const update::UpdateStatementError& e) {
+            for (const std::string& part : c.says) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+        }
+        session.rollback();
+        if (c.held) till.rollback();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PriceWriterTest,
+                         ::testing::Values(WriteWay::PerRow, WriteWay::Typed, WriteWay::Packed),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case WriteWay::PerRow: return std::string("PerRow");
+                             case WriteWay::Typed: return std::string("TypedBlocks");
+                             case WriteWay::Packed: return std::string("PackedBlocks");
+                             }
+                             return std::string("?");
+                         });
+
+}  // namespace
