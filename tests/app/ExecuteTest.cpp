@@ -1,6 +1,7 @@
 // "Execute" from the window, offscreen, on a real database: the order of
 // confirmation, validation, saving and connecting, the messages the operator
 // sees, and what is left behind when the pass completes, fails or is stopped.
+#include "LabelWatcher.h"
 #include "ScriptedDialogs.h"
 #include "app/Update_TaxRate_SPrice.h"
 #include "support/TempDatabase.h"
@@ -174,6 +175,45 @@ TEST_F(ExecuteTest, ClosingDuringThePassStopsItChangesNothingAndEndsTheWindow)
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(window->dbVuraDezter.connected());
         EXPECT_FALSE(window->passRunning());
+    }
+}
+
+// Close while the pass reads (after its first table) or writes (after the
+// department was written, and is held by the pass): nothing changes, and a
+// pass that committed on Close would show here.
+TEST_F(ExecuteTest, ClosingWhileReadingOrWritingChangesNothing)
+{
+    firebird::DatabaseSession other;
+    other.connect(db.connectionParams());
+    auto departmentHeld = [&] {
+        other.startTransaction({false, 1});
+        bool held = false;
+        try {
+            firebird::Query(other).runStatement("UPDATE MAS_DEPARTMENT SET M_NAME = 'x'");
+        } catch (const firebird::DatabaseError& e) {
+            held = e.isLockConflict();
+        }
+        other.rollback();
+        return held;
+    };
+    const auto before = prices();
+    const std::pair<const char*, int> moments[] = {{"after the first table was read", 2},
+                                                   {"after the first rows were written", 5}};
+    for (const auto& [moment, caption] : moments) {
+        SCOPED_TRACE(moment);
+        dialogs.shown.clear();
+        window->show();
+        LabelWatcher closeThen(window->lblTable, caption, [&, caption = caption] {
+            if (caption == 5) EXPECT_TRUE(departmentHeld()) << "nothing written yet";
+            window->btnClose->click();
+        });
+        window->btnExecute->click();
+        EXPECT_EQ(closeThen.seen(), caption);
+        EXPECT_EQ(dialogs.texts(), QStringList{confirmText});
+        EXPECT_EQ(prices(), before);
+        EXPECT_FALSE(departmentHeld());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(window->dbVuraDezter.connected());
     }
 }
 
