@@ -5,21 +5,23 @@
 namespace update {
 namespace {
 
-constexpr std::size_t kBatchKeys = 64;
+constexpr std::size_t kBatchKeysInProcess = 64;
+// Each key is one table reference; the engine takes 255 in a statement.
+constexpr std::size_t kBatchKeysToServer = 200;
 
 // Each place looks up one department as the single look-up does; "found"
 // tells, place by place, whether it exists.
-std::string batchLookup()
+std::string batchLookup(std::size_t keys)
 {
     std::string inputs, outputs, body;
-    for (std::size_t i = 0; i < kBatchKeys; ++i) {
+    for (std::size_t i = 0; i < keys; ++i) {
         const std::string n = std::to_string(i);
         inputs += (i ? ", m" : "m") + n + " TYPE OF COLUMN MAS_SCAN_PLU.M_MENUCODE = ?, c" + n + " VARCHAR(11) = ?";
         outputs += ", p" + n + " TYPE OF COLUMN MAS_DEPARTMENT.M_PROGRAM";
         body += " SELECT FIRST 1 M_PROGRAM FROM MAS_DEPARTMENT WHERE M_MENUCODE = :m" + n + " AND M_CODE = :c" + n +
                 " INTO :p" + n + "; found = found || ROW_COUNT;";
     }
-    return "EXECUTE BLOCK (" + inputs + ") RETURNS (found VARCHAR(" + std::to_string(kBatchKeys) + ")" + outputs +
+    return "EXECUTE BLOCK (" + inputs + ") RETURNS (found VARCHAR(" + std::to_string(keys) + ")" + outputs +
            ") AS BEGIN found = '';" + body + " SUSPEND; END";
 }
 
@@ -58,11 +60,14 @@ void DepartmentTaxCodes::prefetch(const std::vector<Key>& keys)
     wanted.erase(std::unique(wanted.begin(), wanted.end(), [](const Key* a, const Key* b) { return *a == *b; }),
                  wanted.end());
 
-    for (std::size_t start = 0; batchUsable_ && start < wanted.size(); start += kBatchKeys) {
+    if (!batchKeys_ && !wanted.empty())
+        batchKeys_ = session_.throughServer() ? kBatchKeysToServer : kBatchKeysInProcess;
+    const std::size_t perStatement = batchKeys_;
+    for (std::size_t start = 0; batchUsable_ && start < wanted.size(); start += perStatement) {
         try {
-            if (!batch_) batch_.emplace(session_, batchLookup());
-            const std::size_t count = std::min(kBatchKeys, wanted.size() - start);
-            for (std::size_t i = 0; i < kBatchKeys; ++i) {
+            if (!batch_) batch_.emplace(session_, batchLookup(perStatement));
+            const std::size_t count = std::min(perStatement, wanted.size() - start);
+            for (std::size_t i = 0; i < perStatement; ++i) {
                 const auto at = static_cast<unsigned>(2 * i);
                 if (i < count) {
                     batch_->setString(at, wanted[start + i]->first);

@@ -29,8 +29,9 @@ public:
     // The department's tax-code character, or nullopt when no such department.
     std::optional<std::string> taxCode(const std::string& menuCode, const std::string& departmentCode);
 
-    // Looks up many departments ahead, 64 to a statement, so that a server far
-    // away is asked a few times rather than once per department. Where the
+    // Looks up many departments ahead, 64 to a statement in process and 200
+    // through a server, so that a server far away is asked a few times rather
+    // than once per department (a larger statement costs more to compile). Where the
     // engine takes no such statement, taxCode() looks each one up itself.
     void prefetch(const std::vector<Key>& keys);
 
@@ -39,6 +40,7 @@ private:
     std::size_t position_;
     std::optional<firebird::PreparedStatement> lookup_;
     std::optional<firebird::PreparedStatement> batch_;
+    std::size_t batchKeys_ = 0;
     bool batchUsable_ = true;
     std::map<Key, std::optional<std::string>> known_;
 };

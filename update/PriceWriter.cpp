@@ -43,7 +43,9 @@ struct PriceWriter::Run {
 
 WriteWay cheapestWayFor(firebird::DatabaseSession& session)
 {
-    if (!session.throughServer()) return WriteWay::Typed;
+    // In process a statement costs no round trip, and a block costs the
+    // engine its compiling and its procedural steps.
+    if (!session.throughServer()) return WriteWay::PerRow;
     return session.roundTripSeconds() >= kPackedFromRoundTripSeconds ? WriteWay::Packed : WriteWay::Typed;
 }
 

@@ -56,14 +56,14 @@ struct PriceWrite {
 
 // How rows reach the engine.
 enum class WriteWay {
-    PerRow,  // a statement per row: the yardstick, and the way of last resort
+    PerRow,  // a statement per row: in process, and the way of last resort
     Typed,   // blocks of typed parameters, 32 rows in process, 64 to a server
     Packed,  // thousands of rows packed into long text parameters per round trip
 };
 
-// The cheapest way on this connection: typed blocks in process and to a
-// server close by, packed ones where each round trip costs more than the
-// engine's work of unpacking (half a millisecond or more away).
+// The cheapest way on this connection: a statement per row in process,
+// typed blocks to a server close by, packed ones where each round trip costs
+// more than the engine's work of unpacking (half a millisecond or more away).
 WriteWay cheapestWayFor(firebird::DatabaseSession& session);
 
 class PriceWriter {
@@ -76,7 +76,7 @@ public:
         std::function<std::optional<PriceWrite>(const PriceWrite&)> missed;
         // The guard missed and the row holds exactly the new price already.
         // Unset: such a row counts as missed.
-        std::function<void(const PriceWrite&)> alreadyChanged;
+        std::function<void(const PriceWrite&)> alreadyChanged = {};
     };
 
     // The session must be in a transaction that waits for locks; its own wait
@@ -89,6 +89,9 @@ public:
     PriceWriter(const PriceWriter&) = delete;
     PriceWriter& operator=(const PriceWriter&) = delete;
 
+    // Prepares the block for rows like `first` ahead of the writing (no row
+    // is taken), so the writing transaction spends no round trip on it.
+    void prepare(const PriceWrite& first) { prepareBlock(first); }
     void add(PriceWrite write);
     // Writes whatever is still queued.
     void flush();

@@ -40,13 +40,24 @@ public:
         return PassOutcome::Completed;
     }
 
-    PassOutcome write(PassReport& report, TableWrites& writes)
+    // Ahead of the writing, still without a row taken: the way of writing and
+    // each table's statements, so that rows are held as briefly as can be.
+    void prepareWriting(PassReport& report, const TableWrites& writes)
+    {
+        const WriteWay way = settings_.writeWay.value_or(cheapestWayFor(session_));
+        for (std::size_t t = 0; t < std::size(priceTables); ++t) {
+            if (writes[t].empty()) continue;
+            writers_[t].emplace(session_, priceTables[t], settings_.lockTimeoutSeconds,
+                                handlersFor(priceTables[t], report.tables[t], rereads_[t]), way);
+            writers_[t]->prepare(writes[t].front());
+        }
+    }
+
+    PassOutcome write(TableWrites& writes)
     {
         observer_.phaseStarted(PassPhase::Writing);
-        const WriteWay way = settings_.writeWay.value_or(cheapestWayFor(session_));
         for (std::size_t t = 0; t < std::size(priceTables); ++t)
-            if (writeTable(priceTables[t], report.tables[t], writes[t], way) == PassOutcome::Stopped)
-                return PassOutcome::Stopped;
+            if (writeTable(priceTables[t], writers_[t], writes[t]) == PassOutcome::Stopped) return PassOutcome::Stopped;
         return PassOutcome::Completed;
     }
 
@@ -91,38 +102,38 @@ private:
         return PassOutcome::Completed;
     }
 
-    PassOutcome writeTable(const PriceTable& table, TableCounts& counts, std::vector<PriceWrite>& writes,
-                           WriteWay way)
+    PriceWriter::Handlers handlersFor(const PriceTable& table, TableCounts& counts,
+                                      std::optional<firebird::PreparedStatement>& reread)
+    {
+        return {[&](const PriceWrite& write, const StoredPrice& after) {
+                    if (after != write.guard) {
+                        ++counts.changed;
+                        recorder_.priceChanged({&table, write.menuCode, write.code, write.guard, after});
+                    }
+                    observer_.rowDone();
+                },
+                [&](const PriceWrite& write) {
+                    auto again = repriced(table, write, reread);
+                    if (!again) observer_.rowDone();  // left as another connection left it
+                    return again;
+                },
+                [&](const PriceWrite& write) {
+                    ++counts.alreadyChanged;
+                    recorder_.priceAlreadyChanged(table, write.menuCode, write.code);
+                    observer_.rowDone();
+                }};
+    }
+
+    PassOutcome writeTable(const PriceTable& table, std::optional<PriceWriter>& writer, std::vector<PriceWrite>& writes)
     {
         observer_.tableStarted(table.name);
         if (writes.empty()) return PassOutcome::Completed;
         observer_.rowCountKnown(static_cast<std::int64_t>(writes.size()));
-
-        std::optional<firebird::PreparedStatement> reread;
-        PriceWriter writer(session_, table, settings_.lockTimeoutSeconds,
-                           {[&](const PriceWrite& write, const StoredPrice& after) {
-                                if (after != write.guard) {
-                                    ++counts.changed;
-                                    recorder_.priceChanged({&table, write.menuCode, write.code, write.guard, after});
-                                }
-                                observer_.rowDone();
-                            },
-                            [&](const PriceWrite& write) {
-                                auto again = repriced(table, write, reread);
-                                if (!again) observer_.rowDone();  // left as another connection left it
-                                return again;
-                            },
-                            [&](const PriceWrite& write) {
-                                ++counts.alreadyChanged;
-                                recorder_.priceAlreadyChanged(table, write.menuCode, write.code);
-                                observer_.rowDone();
-                            }},
-                           way);
         for (PriceWrite& write : writes) {
-            writer.add(std::move(write));
+            writer->add(std::move(write));
             if (observer_.stopRequested()) return PassOutcome::Stopped;
         }
-        writer.flush();
+        writer->flush();
         writes.clear();
         return observer_.stopRequested() ? PassOutcome::Stopped : PassOutcome::Completed;
     }
@@ -167,6 +178,8 @@ private:
     PassObserver& observer_;
     PassRecorder& recorder_;
     RowPricing pricing_;
+    std::array<std::optional<firebird::PreparedStatement>, std::size(priceTables)> rereads_;
+    std::array<std::optional<PriceWriter>, std::size(priceTables)> writers_;
 };
 
 // Ends whatever transaction is open, after a failure or a stop.
@@ -203,6 +216,7 @@ PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qr
             session.startTransaction(readTransaction());
             report.outcome = pass.read(report, writes);
             qryTemp.close();
+            if (report.outcome == PassOutcome::Completed) pass.prepareWriting(report, writes);
             // The snapshot ends. Nothing was written, so a rollback (which the
             // engine records as a commit) rather than a commit that, cut off on
             // its way, would leave in doubt whether prices changed.
@@ -210,7 +224,7 @@ PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qr
             if (report.outcome != PassOutcome::Completed) return report;
 
             session.startTransaction(passTransaction());
-            report.outcome = pass.write(report, writes);
+            report.outcome = pass.write(writes);
         }  // prepared statements end before the transaction does
         if (report.outcome == PassOutcome::Completed && report.changed() == 0 && report.alreadyChanged() > 0)
             report.outcome = PassOutcome::AlreadyChanged;

@@ -44,7 +44,7 @@ struct PassSettings {
     // would store, as the engine itself stores it, with nothing changed.
     bool rollBackAtEnd = false;
     // How the prices reach the engine; unset: the cheapest for the connection.
-    std::optional<WriteWay> writeWay;
+    std::optional<WriteWay> writeWay = {};
 };
 
 enum class PassOutcome {
