@@ -27,7 +27,7 @@ struct ConnectionParams {
     int connectTimeoutSeconds = 0;
     // Client settings for this connection alone, firebird.conf lines such
     // as "RemoteServicePort = 3051"; usually empty.
-    std::string config;
+    std::string config = {};
 };
 
 // A failure reported by the database engine; what() is the engine's own

@@ -56,7 +56,7 @@ RunResult run(const std::string& variant, const std::string& target)
     if (variant == "window") return runWindow(target);
     if (variant == "engine") return runEngineLimit(target);
     if (variant == "naive") return runNaive(target);
-    if (variant == "server" || variant == "link") return runProduct(serverConnection(target));
+    if (variant == "server" || variant == "link" || variant == "link50") return runProduct(serverConnection(target));
     if (variant == "busy") return runProductWithSellingTill(serverConnection(target));
     if (variant == "cli") return runCommandLine(target);
     throw std::runtime_error("unknown variant " + variant);

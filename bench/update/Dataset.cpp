@@ -7,6 +7,7 @@
 #include "update/DepartmentTaxCodes.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -60,6 +61,14 @@ std::int64_t cents(Random& random)
 
 const char* menuCode(std::size_t index, std::size_t count) { return index < count / 2 ? "01" : "02"; }
 
+// The share of the PLUs and scanned PLUs made, in percent (children inherit it).
+std::size_t rowsPercent()
+{
+    const char* text = std::getenv(kRowsPercentVariable);
+    const long percent = text ? std::atol(text) : 100;
+    return percent > 0 && percent <= 100 ? std::size_t(percent) : 100;
+}
+
 }  // namespace
 
 Dataset makeDataset()
@@ -75,12 +84,14 @@ Dataset makeDataset()
         departments.push_back({menuCode(i, 2 * kDepartmentsPerMenu), code, "DEPARTMENT " + code, cents(random),
                                program(random, kTaxCodePosition, taxCode(random)), {}});
     }
-    for (std::size_t i = 0; i < kPlus; ++i) {
+    const std::size_t pluCount = kPlus * rowsPercent() / 100;
+    const std::size_t scannedCount = kScannedPlus * rowsPercent() / 100;
+    for (std::size_t i = 0; i < pluCount; ++i) {
         const std::string code = std::to_string(100'000 + i);
-        plus.push_back({menuCode(i, kPlus), code, "PLU ITEM " + code, cents(random),
+        plus.push_back({menuCode(i, pluCount), code, "PLU ITEM " + code, cents(random),
                         program(random, kTaxCodePosition, taxCode(random)), {}});
     }
-    for (std::size_t i = 0; i < kScannedPlus; ++i) {
+    for (std::size_t i = 0; i < scannedCount; ++i) {
         // 13-digit barcode: a random maker part, then the row index keeps it unique.
         char code[16];
         std::snprintf(code, sizeof code, "49%05llu%06zu", static_cast<unsigned long long>(random.below(100'000)), i);
@@ -89,7 +100,7 @@ Dataset makeDataset()
         char departmentText[8];
         std::snprintf(departmentText, sizeof departmentText, random.oneIn(4) ? "%03llu" : "%llu",
                       static_cast<unsigned long long>(department));
-        scanned.push_back({menuCode(i, kScannedPlus), code, "SCANNED ITEM " + std::string(code), cents(random),
+        scanned.push_back({menuCode(i, scannedCount), code, "SCANNED ITEM " + std::string(code), cents(random),
                            program(random, 2, own), departmentText});
     }
     return data;

@@ -27,6 +27,10 @@ struct Dataset {
     std::array<std::vector<ItemRow>, 3> tables;
 };
 
+// Smaller, for a quick try of the benchmark itself: this share (in percent)
+// of the PLUs and scanned PLUs; unset, all of them.
+inline constexpr const char* kRowsPercentVariable = "UPDATE_BENCH_ROWS_PERCENT";
+
 Dataset makeDataset();
 
 // Adds the scanned PLUs' stock column (M_STOCK, 0), then inserts every row,

@@ -2,29 +2,27 @@
 
 #include "ServerLogin.h"
 
-#include <stdexcept>
-
 namespace update_bench {
 
 using test_support::FirebirdServer;
 
-ServedFiles::ServedFiles(bool withLink)
+ServedFiles::ServedFiles() : near_(server_.port(), kNearRoundTrip), far_(server_.port(), kFarRoundTrip)
 {
-    if (!withLink) return;
-    link_ = std::make_unique<test_support::DelayProxy>(server_.port(), kLinkRoundTrip);
-    link_->start();
+    near_.start();
+    far_.start();
 }
 
 ServedFiles::~ServedFiles()
 {
-    if (link_) link_->stop();
+    near_.stop();
+    far_.stop();
 }
 
-std::string ServedFiles::connectionString(const std::filesystem::path& file, bool overLink) const
+std::string ServedFiles::connectionString(const std::filesystem::path& file, Link link) const
 {
-    if (!overLink) return server_.connectionString(file);
-    if (!link_) throw std::logic_error("no link was started");
-    return "127.0.0.1/" + std::to_string(link_->port()) + ":" + file.string();
+    if (link == Link::None) return server_.connectionString(file);
+    const test_support::DelayProxy& proxy = link == Link::Near ? near_ : far_;
+    return "127.0.0.1/" + std::to_string(proxy.port()) + ":" + file.string();
 }
 
 std::vector<std::string> ServedFiles::loginEnvironment() const

@@ -1,7 +1,8 @@
 #pragma once
-// The benchmark's own Firebird server on this machine, and a link with a
-// 5 ms round trip in front of it, for the variants that reach their copy of
-// the file through a server as a back office with tills does.
+// The benchmark's own Firebird server on this machine, and links with a 5 ms
+// and a 50 ms round trip in front of it (a store on a VPN), for the variants
+// that reach their copy of the file through a server as a back office with
+// tills, or head office, does.
 #include "IdleTill.h"
 
 #include "support/DelayProxy.h"
@@ -15,16 +16,19 @@
 
 namespace update_bench {
 
+enum class Link { None, Near, Far };
+
 class ServedFiles {
 public:
-    static constexpr std::chrono::milliseconds kLinkRoundTrip{5};
+    static constexpr std::chrono::milliseconds kNearRoundTrip{5};
+    static constexpr std::chrono::milliseconds kFarRoundTrip{50};
 
-    // Starts the server, and the link when asked for.
-    explicit ServedFiles(bool withLink);
+    // Starts the server, and the links.
+    ServedFiles();
     ~ServedFiles();
 
-    // The connection string of `file` straight to the server, or over the link.
-    std::string connectionString(const std::filesystem::path& file, bool overLink) const;
+    // The connection string of `file` straight to the server, or over a link.
+    std::string connectionString(const std::filesystem::path& file, Link link) const;
     // The program's login, for a child's environment.
     std::vector<std::string> loginEnvironment() const;
     // An idle till attached to `file` directly (the link is the back office's).
@@ -32,7 +36,8 @@ public:
 
 private:
     test_support::FirebirdServer server_;
-    std::unique_ptr<test_support::DelayProxy> link_;
+    test_support::DelayProxy near_;
+    test_support::DelayProxy far_;
 };
 
 }  // namespace update_bench

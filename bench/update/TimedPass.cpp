@@ -15,31 +15,29 @@ using Clock = std::chrono::steady_clock;
 
 class NullObserver : public update::PassObserver {
 public:
+    void phaseStarted(update::PassPhase phase) override
+    {
+        if (phase == update::PassPhase::Writing) writingStarted = Clock::now();
+    }
     void tableStarted(const std::string&) override {}
     void rowCountKnown(std::int64_t) override {}
-    void rowDone() override { ++rows; }
+    void rowDone() override
+    {
+        if (!writingStarted) ++rows;
+    }
     std::string chosenTaxCode() override { return kTaxCode; }
 
-    std::int64_t rows = 0;
+    std::int64_t rows = 0;  // read
+    std::optional<Clock::time_point> writingStarted;
 };
 
-// Notes when the first changed price was written and when the commit returned.
-class HoldClock : public update::PassRecorder {
+// Notes when the commit returned.
+class CommitClock : public update::PassRecorder {
 public:
-    void priceChanged(const update::PriceChange&) override
-    {
-        if (!firstWrite) firstWrite = Clock::now();
-    }
+    void priceChanged(const update::PriceChange&) override {}
     void committed() noexcept override { commit = Clock::now(); }
 
-    double heldSeconds() const
-    {
-        if (!firstWrite || !commit) return 0;
-        return std::chrono::duration<double>(*commit - *firstWrite).count();
-    }
-
-private:
-    std::optional<Clock::time_point> firstWrite, commit;
+    std::optional<Clock::time_point> commit;
 };
 
 }  // namespace
@@ -51,7 +49,7 @@ RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryT
     settings.newRateText = kNewRate;
     settings.roundValue = kRoundValue;
     NullObserver observer;
-    HoldClock hold;
+    CommitClock hold;
 
     const Stopwatch clock;
     const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, observer, hold);
@@ -61,7 +59,10 @@ RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryT
     RunResult result;
     result.rowsWalked = observer.rows;
     result.seconds = seconds;
-    result.holdSeconds = hold.heldSeconds();
+    // From the start of writing, when the first row may be taken (a little
+    // before the first block runs), to the commit.
+    if (observer.writingStarted && hold.commit)
+        result.holdSeconds = std::chrono::duration<double>(*hold.commit - *observer.writingStarted).count();
     return result;
 }
 

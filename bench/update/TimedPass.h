@@ -1,7 +1,7 @@
 #pragma once
 // The update pass as the product runs it, without a window: a fixed tax code,
-// no progress, never stopped; timed from its start to its commit, and from its
-// first written price to its commit (how long it holds changed rows).
+// no progress, never stopped; timed from its start to its commit, and from the
+// start of its writing to its commit (how long it holds changed rows).
 #include "BenchSettings.h"
 
 #include "firebird/DatabaseSession.h"

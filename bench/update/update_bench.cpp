@@ -6,7 +6,7 @@
 // product's pass, the window around it and a naive per-row pass. Through a
 // private server of the benchmark's own, with a till attached for the whole
 // run: the product's pass, the command-line program, the pass while a till
-// sells, and the pass over a link with a 5 ms round trip.
+// sells, and the pass over links with a 5 ms and a 50 ms round trip.
 //
 // The window is drawn on an Xvfb server of the benchmark's own when Xvfb is
 // installed (an X connection costs what an operator's desktop costs), else
@@ -58,6 +58,10 @@ constexpr double kNaiveOverProductMin = 15.0;
 constexpr double kServerOverEngineMax = 2.0;
 constexpr double kCommandLineOverEngineMax = 2.0;
 constexpr double kLinkSecondsMax = 30.0;
+// A store on a VPN, 151,000 rows at a 50 ms round trip: the whole store, and
+// how long its changed rows are held (from the start of writing to the commit).
+constexpr double kFarLinkSecondsMax = 15.0;
+constexpr double kFarLinkHeldSecondsMax = 3.0;
 constexpr double kPeakMegabytesMax = 100.0;
 
 std::string firstLineWith(const char* file, const std::string& key)
@@ -125,7 +129,7 @@ bool reportComparison(const std::string& what, const PriceComparison& c)
 constexpr int kRounds = 3;
 
 // How a variant's child reaches its copy of the file.
-enum class Reach { File, Server, Link };
+enum class Reach { File, Server, NearLink, FarLink };
 
 struct Variant {
     const char* id;
@@ -174,7 +178,9 @@ bool runOnce(Variant& v, const RunContext& context, std::vector<std::string> env
     std::string target = copy.string();
     std::unique_ptr<IdleTill> till;
     if (v.reach != Reach::File) {
-        target = context.served->connectionString(copy, v.reach == Reach::Link);
+        target = context.served->connectionString(copy, v.reach == Reach::NearLink  ? Link::Near
+                                                        : v.reach == Reach::FarLink ? Link::Far
+                                                                                    : Link::None);
         const std::vector<std::string> login = context.served->loginEnvironment();
         environment.insert(environment.end(), login.begin(), login.end());
         till = context.served->attachTill(copy);
@@ -248,7 +254,8 @@ std::vector<Variant> chosenVariants(const Options& options)
         {"cli", "command line, server", rounds, Reach::Server, {}},
         {"busy", "server, till selling", rounds, Reach::Server, {}},
         {"naive", "naive", 1, Reach::File, {}},
-        {"link", "server, 5 ms link", 1, Reach::Link, {}},
+        {"link", "server, 5 ms link", 1, Reach::NearLink, {}},
+        {"link50", "server, 50 ms link", 1, Reach::FarLink, {}},
     };
     std::erase_if(all, [&](const Variant& v) { return options.skipped.count(v.id) > 0; });
     return all;
@@ -296,6 +303,10 @@ Targets targetsOf(std::vector<Variant>& variants)
     targets.atMost("server, till attached / E", ratio(medianOf(variants, "server"), engine), kServerOverEngineMax);
     targets.atMost("command line, server / E", ratio(medianOf(variants, "cli"), engine), kCommandLineOverEngineMax);
     targets.atMost("5 ms link, seconds", medianOf(variants, "link"), kLinkSecondsMax, 1);
+    targets.atMost("50 ms link, seconds", medianOf(variants, "link50"), kFarLinkSecondsMax, 1);
+    const Variant* far = find(variants, "link50");
+    targets.atMost("50 ms link, held s", far && far->ran() ? std::optional<double>(far->medianHoldSeconds()) : std::nullopt,
+                   kFarLinkHeldSecondsMax, 2);
     for (const Variant& v : variants)
         targets.atMost(std::string("peak MB, ") + v.label, v.peakMegabytes(), kPeakMegabytesMax, 1);
     return targets;
@@ -312,10 +323,11 @@ int runBenchmark(const Options& options)
     });
     std::unique_ptr<ServedFiles> served;
     if (anyServed) {
-        served = std::make_unique<ServedFiles>(find(variants, "link") != nullptr);
-        std::printf("server: a private Firebird server on 127.0.0.1; link: %lld ms round trip through a delaying "
-                    "relay\n",
-                    static_cast<long long>(ServedFiles::kLinkRoundTrip.count()));
+        served = std::make_unique<ServedFiles>();
+        std::printf("server: a private Firebird server on 127.0.0.1; links: %lld ms and %lld ms round trip through "
+                    "a delaying relay\n",
+                    static_cast<long long>(ServedFiles::kNearRoundTrip.count()),
+                    static_cast<long long>(ServedFiles::kFarRoundTrip.count()));
     }
     std::fflush(stdout);
 
@@ -350,9 +362,11 @@ int runBenchmark(const Options& options)
                     "x E", "rows/s", "peak MB", "held s");
         const double engineSeconds = variants.front().medianSeconds();
         for (const Variant& v : variants) printVariant(v, engineSeconds, expectedRows);
-        std::printf("(held s: from the pass's first written price to its commit, the longest a till may wait "
+        std::printf("(held s: from the start of the pass's writing to its commit, the longest a till may wait "
                     "for a changed row; peak MB: the variant's own process)\n");
-        if (const Variant* link = find(variants, "link")) std::printf("(%s: %d run, slow by design)\n", link->label, link->rounds);
+        for (const char* id : {"link", "link50"})
+            if (const Variant* link = find(variants, id))
+                std::printf("(%s: %d run, slow by design)\n", link->label, link->rounds);
         if (const Variant* busy = find(variants, "busy")) printTillSales(*busy);
     }
 
@@ -398,7 +412,7 @@ int makeDatabase(const fs::path& folder, bool forcedWrites)
     return 0;
 }
 
-const std::set<std::string> kSkippable = {"product", "window", "server", "cli", "busy", "naive", "link"};
+const std::set<std::string> kSkippable = {"product", "window", "server", "cli", "busy", "naive", "link", "link50"};
 
 bool parseSkipped(const std::string& list, std::set<std::string>& skipped)
 {
@@ -414,15 +428,19 @@ int usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s [--forced-writes on|off] [--window-display xvfb|offscreen] [--rounds N] [--skip LIST]\n"
+                 "          [--rows-percent N]\n"
                  "                                                                   the whole run\n"
                  "       %s [--forced-writes on|off] --make-database FOLDER   only the database, for profiling\n"
                  "       %s %s VARIANT TARGET                                 one variant (changes TARGET)\n"
                  "forced writes: on (the default) as a back-office file has them; off as the test fixture makes them\n"
                  "window display: xvfb (the default when Xvfb is installed) draws the window on a virtual X server\n"
                  "of its own; offscreen uses Qt's offscreen platform\n"
-                 "rounds: runs of each fast variant, 3 unless told (naive and link run once)\n"
-                 "skip: variants left out, comma-separated: product, window, server, cli, busy, naive, link\n"
-                 "VARIANT: engine, product, window, naive (TARGET a file); server, link, busy, cli (TARGET a\n"
+                 "rounds: runs of each fast variant, 3 unless told (naive and the links run once)\n"
+                 "rows percent: make only this share of the PLUs and scanned PLUs, to try the benchmark quickly;\n"
+                 "the targets hold for the whole set only\n"
+                 "skip: variants left out, comma-separated: product, window, server, cli, busy, naive, link,\n"
+                 "link50\n"
+                 "VARIANT: engine, product, window, naive (TARGET a file); server, link, link50, busy, cli (TARGET a\n"
                  "connection string, the login in ISC_USER and ISC_PASSWORD)\n",
                  program, program, program, kChildFlag);
     return 1;
@@ -450,6 +468,9 @@ int main(int argc, char** argv)
             options.rounds = std::atoi(value.c_str());
             ++i;
         } else if (option == "--skip" && parseSkipped(value, options.skipped)) {
+            ++i;
+        } else if (option == "--rows-percent" && std::atoi(value.c_str()) > 0 && std::atoi(value.c_str()) <= 100) {
+            setenv(kRowsPercentVariable, value.c_str(), 1);  // the children make the same data
             ++i;
         } else if (option == "--make-database" && !value.empty()) {
             databaseFolder = argv[++i];

@@ -204,7 +204,9 @@ TEST_F(ExecuteTest, ClosingWhileReadingOrWritingChangesNothing)
         dialogs.shown.clear();
         window->show();
         LabelWatcher closeThen(window->lblTable, caption, [&, caption = caption] {
-            if (caption == 5) EXPECT_TRUE(departmentHeld()) << "nothing written yet";
+            if (caption == 5) {
+                EXPECT_TRUE(departmentHeld()) << "nothing written yet";
+            }
             window->btnClose->click();
         });
         window->btnExecute->click();

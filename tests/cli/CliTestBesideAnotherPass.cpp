@@ -164,7 +164,9 @@ TEST_F(BesideAnotherPass, ApplyDoesNotClaimTheOtherPasssWork)
         EXPECT_EQ(price("MAS_PLU", "1001"), "10.7");
         EXPECT_EQ(price("MAS_PLU", "1002"), "5.029");
         EXPECT_EQ(price("MAS_SCAN_PLU", "S1"), "1.07");
-        if (c.rowOnlyApplySees) EXPECT_EQ(price("MAS_PLU", "1003"), "10.7");
+        if (c.rowOnlyApplySees) {
+            EXPECT_EQ(price("MAS_PLU", "1003"), "10.7");
+        }
         other.disconnect();
     }
 }

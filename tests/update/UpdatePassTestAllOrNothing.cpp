@@ -166,7 +166,9 @@ TEST_F(UpdatePassAllOrNothingTest, StopWhileReadingOrWritingChangesNothing)
             if (stopped || observer.phase != c.phase ||
                 std::find(phaseBegan, observer.events.end(), c.eventSeen) == observer.events.end())
                 return stopped;
-            if (c.phase == update::PassPhase::Writing) EXPECT_TRUE(departmentHeld()) << "nothing written yet";
+            if (c.phase == update::PassPhase::Writing) {
+                EXPECT_TRUE(departmentHeld()) << "nothing written yet";
+            }
             return stopped = true;
         };
         EXPECT_EQ(run(), PassOutcome::Stopped);

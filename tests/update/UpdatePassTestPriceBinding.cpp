@@ -198,8 +198,11 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
                 EXPECT_EQ(reported[i], "B" + n + " " + stored.at("L" + n));
             }
             // Blocks are blocks: every forecast held, no row was read back.
-            if (way == update::WriteWay::Packed) EXPECT_EQ(writer.executions(), 1u);
-            if (way == update::WriteWay::Typed) EXPECT_LE(writer.executions(), (written.size() + 31) / 32);
+            if (way == update::WriteWay::Packed) {
+                EXPECT_EQ(writer.executions(), 1u);
+            } else if (way == update::WriteWay::Typed) {
+                EXPECT_LE(writer.executions(), (written.size() + 31) / 32);
+            }
 
             if (!literalFailure.empty()) {
                 // The rejected price in the middle of a block: its own message,
