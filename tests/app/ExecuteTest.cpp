@@ -4,6 +4,7 @@
 #include "LabelWatcher.h"
 #include "ScriptedDialogs.h"
 #include "app/Update_TaxRate_SPrice.h"
+#include "support/OtherPass.h"
 #include "support/TempDatabase.h"
 #include "support/TempFolder.h"
 
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using test_support::TempDatabase;
@@ -25,11 +28,7 @@ class ExecuteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db.execute("INSERT INTO MAS_DEPARTMENT (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '5', 2.12, '00000001')");
-        db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1001', 10.60, '00000001')");
-        db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1002', 5.00, '00000001')");
-        db.execute("INSERT INTO MAS_SCAN_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM, M_DEPARTMENT) "
-                   "VALUES ('01', '4000000000001', 1.06, '00', '005')");
+        test_support::putWorkedExample(db);
         window = std::make_unique<Tfrm_Vorn>(QString::fromStdString(settings.path().string()), &dialogs);
         window->edDBPath->setText(QString::fromStdString(db.folder().string()));
         window->edOldRate->setText("6");
@@ -185,17 +184,7 @@ TEST_F(ExecuteTest, ClosingWhileReadingOrWritingChangesNothing)
 {
     firebird::DatabaseSession other;
     other.connect(db.connectionParams());
-    auto departmentHeld = [&] {
-        other.startTransaction({false, 1});
-        bool held = false;
-        try {
-            firebird::Query(other).runStatement("UPDATE MAS_DEPARTMENT SET M_NAME = 'x'");
-        } catch (const firebird::DatabaseError& e) {
-            held = e.isLockConflict();
-        }
-        other.rollback();
-        return held;
-    };
+    auto departmentHeld = [&] { return test_support::rowHeld(other, "UPDATE MAS_DEPARTMENT SET M_NAME = 'x'"); };
     const auto before = prices();
     const std::pair<const char*, int> moments[] = {{"after the first table was read", 2},
                                                    {"after the first rows were written", 5}};
@@ -216,6 +205,49 @@ TEST_F(ExecuteTest, ClosingWhileReadingOrWritingChangesNothing)
         EXPECT_FALSE(departmentHeld());
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(window->dbVuraDezter.connected());
+    }
+}
+
+// The window's pass beside another pass of the same change from its own
+// journal folder (another back-office PC, or apply), in process: a till holds
+// the last row, so the other pass has written the rest and waits there; the
+// window reads its view, and the till lets go once the window writes. Every
+// price ends changed once; the window says what it found.
+TEST_F(ExecuteTest, BesideAnotherPassTheWindowSaysTheChangeWasMadeAndChangesEachPriceOnce)
+{
+    struct Case {
+        const char* name;
+        bool rowOnlyTheWindowSees;  // committed after the other pass's view was taken
+        QString shown;
+    };
+    const Case cases[] = {
+        {"whole change", false,
+         "These prices already had this change, made by another update (4 prices). Nothing was changed."},
+        {"all but one row", true,
+         "Update Completed\n1 price changed; 4 already had this change, made by another update"},
+    };
+    TempFolder otherJournals;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::putWorkedExample(db);
+        dialogs.shown.clear();
+        test_support::HeldOtherPass other(db, otherJournals.path(), "BVTTOY");
+        ASSERT_TRUE(other.waiting());
+        if (c.rowOnlyTheWindowSees)
+            db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1003', 10.60, '00000001')");
+
+        LabelWatcher writing(window->lblTable, 4, [&] { other.letGo(); });
+        window->btnExecute->click();
+        ASSERT_EQ(other.finish().failure, "");
+        EXPECT_EQ(writing.seen(), 6);
+
+        ASSERT_EQ(dialogs.shown.size(), 2u);
+        EXPECT_EQ(dialogs.shown[1], (ShownBox{ShownBox::Information, c.shown}));
+        std::vector<std::vector<std::string>> expected = {
+            {"5", "2.14"}, {"1001", "10.7"}, {"1002", "5.029"}, {"4000000000001", "1.07"}};
+        if (c.rowOnlyTheWindowSees) expected.insert(expected.begin() + 3, {"1003", "10.7"});
+        EXPECT_EQ(prices(), expected);
+        EXPECT_EQ(other.finish().report.changed(), 4);
     }
 }
 

@@ -10,80 +10,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "CliTestFixture.h"
-#include "firebird/DatabaseAddress.h"
-#include "journal/JournaledPass.h"
 #include "support/FirebirdServer.h"
+#include "support/OtherPass.h"
 
 namespace {
 
 using test_support::FirebirdServer;
 using test_support::TempDatabase;
 
-// Tax code 1; tells when every row before the held one is written.
-class OtherPass : public update::PassObserver {
-public:
-    void phaseStarted(update::PassPhase phase) override { writing_ = phase == update::PassPhase::Writing; }
-    void tableStarted(const std::string&) override {}
-    void rowCountKnown(std::int64_t) override {}
-    void rowDone() override
-    {
-        if (writing_ && ++written_ == 3) reached();
-    }
-    std::string chosenTaxCode() override { return "1"; }
-
-    void reached()
-    {
-        std::lock_guard lock(mutex_);
-        waiting_ = true;
-        changed_.notify_all();
-    }
-    bool awaitHeldRow()
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return waiting_; });
-    }
-
-private:
-    int written_ = 0;
-    bool writing_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool waiting_ = false;
-};
-
 class BesideAnotherPass : public cli_test::CliTest {
 protected:
     void SetUp() override
     {
-        db.execute("INSERT INTO MAS_DEPARTMENT (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '5', 2.12, '00000001')");
-        db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1001', 10.60, '00000001')");
-        db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1002', 5.00, '00000001')");
-        db.execute("INSERT INTO MAS_SCAN_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM, M_DEPARTMENT) "
-                   "VALUES ('01', 'S1', 1.06, '00', '005')");
         db.serveThrough(server);
-    }
-
-    void runOtherPass(OtherPass& observer)
-    {
-        try {
-            other.connect(db.connectionParams());
-            journal::JournalInfo header;
-            header.database = db.path().string();
-            header.databaseId = firebird::databaseIdentity(other, server.connectionString(db.path()));
-            header.user = "BVTTOY";
-            header.taxCode = "1";
-            header.oldRate = 6;
-            header.newRate = 7;
-            otherReport = journal::runJournaledPass(other, otherRows, {"6", "7"}, observer, otherJournals.path(), header);
-        } catch (const std::exception& e) {
-            otherFailure = e.what();
-            observer.reached();
-        }
     }
 
     // True once apply's pass writes: its writing transaction waits at most a
@@ -104,10 +46,6 @@ protected:
     FirebirdServer& server = FirebirdServer::shared();
     TempDatabase db;
     cli_test::TempFolder otherJournals;
-    firebird::DatabaseSession other;
-    firebird::Query otherRows{other};
-    update::PassReport otherReport;
-    std::string otherFailure;
 };
 
 TEST_F(BesideAnotherPass, ApplyDoesNotClaimTheOtherPasssWork)
@@ -126,20 +64,9 @@ TEST_F(BesideAnotherPass, ApplyDoesNotClaimTheOtherPasssWork)
     const std::string store = server.connectionString(db.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db.execute("DELETE FROM MAS_PLU WHERE M_CODE = '1003'");
-        db.execute("UPDATE MAS_DEPARTMENT SET M_Price = 2.12");
-        db.execute("UPDATE MAS_PLU SET M_Price = 10.60 WHERE M_CODE = '1001'");
-        db.execute("UPDATE MAS_PLU SET M_Price = 5.00 WHERE M_CODE = '1002'");
-        db.execute("UPDATE MAS_SCAN_PLU SET M_Price = 1.06");
-
-        firebird::DatabaseSession till;
-        till.connect(db.connectionParams(FirebirdServer::kTestUser));
-        till.startTransaction({false, 30});
-        firebird::Query(till).runStatement("UPDATE MAS_SCAN_PLU SET M_NAME = 'ON SALE'");
-
-        OtherPass observer;
-        std::thread otherPass([&] { runOtherPass(observer); });
-        ASSERT_TRUE(observer.awaitHeldRow());
+        test_support::putWorkedExample(db);
+        test_support::HeldOtherPass other(db, otherJournals.path(), FirebirdServer::kTestUser);
+        ASSERT_TRUE(other.waiting());
         if (c.rowOnlyApplySees)
             db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1003', 10.60, '00000001')");
 
@@ -152,22 +79,20 @@ TEST_F(BesideAnotherPass, ApplyDoesNotClaimTheOtherPasssWork)
         while (!applyWrites() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(applyWrites()) << "apply never started writing";
-        till.rollback();  // the other pass can finish now, then apply
+        other.letGo();  // the other pass can finish now, then apply
         apply.join();
-        otherPass.join();
-        ASSERT_EQ(otherFailure, "");
+        ASSERT_EQ(other.finish().failure, "");
 
         EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out << result.err;
         EXPECT_NE(result.out.find(c.says), std::string::npos) << result.out;
-        EXPECT_EQ(otherReport.changed(), 4);
+        EXPECT_EQ(other.finish().report.changed(), 4);
         EXPECT_EQ(price("MAS_DEPARTMENT", "5"), "2.14");
         EXPECT_EQ(price("MAS_PLU", "1001"), "10.7");
         EXPECT_EQ(price("MAS_PLU", "1002"), "5.029");
-        EXPECT_EQ(price("MAS_SCAN_PLU", "S1"), "1.07");
+        EXPECT_EQ(price("MAS_SCAN_PLU", "4000000000001"), "1.07");
         if (c.rowOnlyApplySees) {
             EXPECT_EQ(price("MAS_PLU", "1003"), "10.7");
         }
-        other.disconnect();
     }
 }
 

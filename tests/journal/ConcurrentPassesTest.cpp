@@ -11,22 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 #include "journal/Journal.h"
-#include "journal/JournaledPass.h"
 #include "support/FirebirdServer.h"
+#include "support/OtherPass.h"
 #include "support/TempDatabase.h"
 #include "support/TempFolder.h"
 #include "update/UpdatePass.h"
@@ -35,61 +31,8 @@ namespace {
 
 using test_support::FirebirdServer;
 using test_support::TempDatabase;
-using Clock = std::chrono::steady_clock;
-
-// Something one thread waits for and another makes happen; a wait that runs
-// out fails the test instead of hanging it.
-class Moment {
-public:
-    void arrive()
-    {
-        std::lock_guard lock(mutex_);
-        arrived_ = true;
-        changed_.notify_all();
-    }
-    bool await(std::chrono::seconds limit = std::chrono::seconds(60))
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return arrived_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool arrived_ = false;
-};
-
-// Tax code 1; marks the moments the test waits for.
-class PassWatcher : public update::PassObserver {
-public:
-    explicit PassWatcher(std::size_t rowsBeforeWaiting = 0) : rowsBeforeWaiting_(rowsBeforeWaiting) {}
-
-    Moment writing;           // the view was read, writing begins
-    Moment allButHeldWritten; // every row before the held one is written
-    // Run as the reading of a table begins.
-    std::function<void(const std::string& table)> onReading;
-
-    void phaseStarted(update::PassPhase phase) override
-    {
-        writingPhase_ = phase == update::PassPhase::Writing;
-        if (writingPhase_) writing.arrive();
-    }
-    void tableStarted(const std::string& table) override
-    {
-        if (!writingPhase_ && onReading) onReading(table);
-    }
-    void rowCountKnown(std::int64_t) override {}
-    void rowDone() override
-    {
-        if (writingPhase_ && ++written_ == rowsBeforeWaiting_) allButHeldWritten.arrive();
-    }
-    std::string chosenTaxCode() override { return "1"; }
-
-private:
-    std::size_t rowsBeforeWaiting_;
-    std::size_t written_ = 0;
-    bool writingPhase_ = false;
-};
+using test_support::Moment;
+using test_support::WatchedPass;
 
 // Every matching price is 10.60: 10.7 after the change once, 10.807 twice.
 constexpr const char* kMatching[][3] = {
@@ -131,37 +74,6 @@ protected:
                          "'");
     }
 
-    struct PassRun {
-        firebird::DatabaseSession session;
-        firebird::Query rows{session};
-        update::PassReport report;
-        std::filesystem::path journal;
-        std::string failure;
-    };
-
-    void runPass(PassRun& run, PassWatcher& watcher, const std::filesystem::path& folder,
-                 std::optional<update::WriteWay> way)
-    {
-        try {
-            run.session.connect(db.connectionParams());
-            journal::JournalInfo header;
-            header.database = db.path().string();
-            header.databaseId = firebird::databaseIdentity(run.session, header.database);
-            header.user = "BVTTOY";
-            header.taxCode = "1";
-            header.oldRate = 6;
-            header.newRate = 7;
-            update::PassSettings settings{"6", "7"};
-            settings.writeWay = way;
-            run.report = journal::runJournaledPass(run.session, run.rows, settings, watcher, folder, header, &run.journal);
-        } catch (const std::exception& e) {
-            run.failure = e.what();
-            // Whatever waits for this pass must not wait in vain.
-            watcher.writing.arrive();
-            watcher.allButHeldWritten.arrive();
-        }
-    }
-
     static std::string fileText(const std::filesystem::path& file)
     {
         std::ifstream in(file);
@@ -197,14 +109,14 @@ TEST_P(ConcurrentPassesTest, EveryPriceIsChangedOnceAndTheSecondPassSaysItFoundT
         till.startTransaction({false, 30});
         firebird::Query(till).runStatement(kHeldRow);
 
-        PassRun first, second;
-        PassWatcher firstWatcher(kMatchingRows - 1), secondWatcher;
+        test_support::OtherPassRun first, second;
+        WatchedPass firstWatcher(kMatchingRows - 1), secondWatcher;
         Moment firstDone;
         std::jthread firstPass([&] {
-            runPass(first, firstWatcher, firstPc.path(), std::nullopt);
+            first = test_support::runOtherPass(db.connectionParams(), firstPc.path(), firstWatcher);
             firstDone.arrive();
         });
-        ASSERT_TRUE(firstWatcher.allButHeldWritten.await()) << "the first pass never got to the held row";
+        ASSERT_TRUE(firstWatcher.rowsWritten.await()) << "the first pass never got to the held row";
 
         // Committed after the first pass's view was taken: the second pass
         // alone sees it, and changes it.
@@ -219,7 +131,8 @@ TEST_P(ConcurrentPassesTest, EveryPriceIsChangedOnceAndTheSecondPassSaysItFoundT
             };
         }
 
-        std::jthread secondPass([&] { runPass(second, secondWatcher, secondPc.path(), GetParam().way); });
+        std::jthread secondPass(
+            [&] { second = test_support::runOtherPass(db.connectionParams(), secondPc.path(), secondWatcher, GetParam().way); });
         ASSERT_TRUE(secondWatcher.writing.await()) << "the second pass never started writing";
         if (!c.firstCommitsWhileSecondReads) till.rollback();  // the first pass can finish now, then the second
         firstPass.join();

@@ -7,6 +7,7 @@
 
 #include "UpdatePassTestFixture.h"
 #include "pricing/Errors.h"
+#include "support/PassMoments.h"
 
 namespace {
 
@@ -135,15 +136,7 @@ TEST_F(UpdatePassAllOrNothingTest, StopWhileReadingOrWritingChangesNothing)
     other.connect(db.connectionParams());
     // True when the pass holds the department row, written but not committed.
     auto departmentHeld = [&] {
-        other.startTransaction({false, 1});
-        bool held = false;
-        try {
-            firebird::Query(other).runStatement("UPDATE MAS_DEPARTMENT SET M_NAME = 'x' WHERE M_CODE = '5'");
-        } catch (const firebird::DatabaseError& e) {
-            held = e.isLockConflict();
-        }
-        other.rollback();
-        return held;
+        return test_support::rowHeld(other, "UPDATE MAS_DEPARTMENT SET M_NAME = 'x' WHERE M_CODE = '5'");
     };
     struct Case {
         const char* name;
