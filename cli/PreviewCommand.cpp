@@ -107,9 +107,20 @@ StorePreview previewStore(const StoreTarget& store, std::size_t index, const Sto
     return preview;
 }
 
+// Rows another pass of this change wrote meanwhile: neither counted nor changed.
+std::string foundChangedText(const update::PassReport& report)
+{
+    const std::int64_t found = report.alreadyChanged();
+    if (found == 0) return {};
+    return "; " + update::withThousands(found) + (found == 1 ? " price" : " prices") +
+           " already had this change, made by another pass";
+}
+
 std::string outcomeText(const StorePreview& preview)
 {
-    if (preview.report) return update::withThousands(preview.report->changed()) + " prices would change" + preview.notes;
+    if (preview.report)
+        return update::withThousands(preview.report->changed()) + " prices would change" +
+               foundChangedText(*preview.report) + preview.notes;
     return preview.skipped.empty() ? preview.failure : "skipped: " + preview.skipped;
 }
 
@@ -129,6 +140,8 @@ void printPreview(std::FILE* out, const StoreTarget& store, const StorePreview& 
                     update::withThousands(c.changed)});
     }
     counts.print(out, "  ");
+    if (const std::string found = foundChangedText(*preview.report); !found.empty())
+        std::fprintf(out, "  %s\n", found.substr(2).c_str());
     if (!preview.notes.empty()) std::fprintf(out, "  %s\n", preview.notes.substr(2).c_str());
 
     TextTable examples({"TABLE", "MENU CODE", "CODE", "PRICE NOW", "PRICE AFTER"}, {false, false, false, true, true});

@@ -1,7 +1,7 @@
-// apply while another pass of the same change runs on the same database from
-// its own journal folder (the window on the store's PC), through the store's
-// server: every price ends changed once, and apply does not claim the other
-// pass's work.
+// apply (and preview) while another pass of the same change runs on the same
+// database from its own journal folder (the window on the store's PC), through
+// the store's server: every price ends changed once, apply does not claim the
+// other pass's work, and preview says what it found.
 //
 // A till holds the last row in the write order, so the other pass has written
 // every other row and waits there; the till lets go once apply has read its
@@ -52,14 +52,17 @@ TEST_F(BesideAnotherPass, ApplyDoesNotClaimTheOtherPasssWork)
 {
     struct Case {
         const char* name;
+        const char* command;
         bool rowOnlyApplySees;  // committed after the other pass's view was taken
         int exitStatus;
         const char* says;
     };
     const Case cases[] = {
-        {"whole change", false, 4,
+        // Before any apply commits a journal that the guard then goes by.
+        {"preview", "preview", false, 0, "\n  4 prices already had this change, made by another pass\n"},
+        {"whole change", "apply", false, 4,
          "skipped: these prices already had this change, made by another pass (4 prices); nothing changed"},
-        {"all but one row", true, 0, "; 1 price changed, 4 already had this change, made by another pass"},
+        {"all but one row", "apply", true, 0, "; 1 price changed, 4 already had this change, made by another pass"},
     };
     const std::string store = server.connectionString(db.path());
     for (const Case& c : cases) {
@@ -70,9 +73,11 @@ TEST_F(BesideAnotherPass, ApplyDoesNotClaimTheOtherPasssWork)
         if (c.rowOnlyApplySees)
             db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1003', 10.60, '00000001')");
 
+        std::vector<std::string> arguments = {c.command, "--db", store, "--journal-dir", journals.string()};
+        if (std::string(c.command) == "apply") arguments.push_back("--yes");
         cli_test::ProgramResult result;
         std::thread apply([&] {
-            result = run(change({"apply", "--db", store, "--yes", "--journal-dir", journals.string()}),
+            result = run(change(arguments),
                          {{{"ISC_USER", "BVTTOY"}, {"ISC_PASSWORD", server.password(FirebirdServer::kProgramUser)}}, {}});
         });
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
