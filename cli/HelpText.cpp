@@ -91,7 +91,8 @@ Exit status:
      connected
   3  revert: done, but some rows had changed since and were left alone
   4  preview, apply: none failed, but some stores were left alone (the
-     change in effect, being made right now, or on some prices only);
+     change in effect, being made right now, made by another pass
+     meanwhile, or on some prices only);
      revert: every price already held its old value
 130  interrupted (Ctrl-C, SIGTERM): the table says what each store did
 
