@@ -1,19 +1,24 @@
 #pragma once
 // The operator's interrupt: Ctrl-C or Ctrl-Break at the console (Windows),
 // SIGINT or SIGTERM (POSIX). The handler runs on a thread of its own, never
-// inside a signal handler, so it may do what any code may; it answers whether
-// the program goes on or ends at once, as the interrupt would have ended it.
+// inside a signal handler, so it may do what any code may, ending the
+// program included. An interrupt the program was started to ignore (a
+// background job of a script, nohup; on Windows, Ctrl-C turned off by
+// whoever started it) stays ignored: whoever started it asked for that.
 //
-// Windows: SetConsoleCtrlHandler (Ctrl-C and Ctrl-Break; closing the console
-// window ends the program as before). POSIX: not here yet; the command line
-// handles its signals itself (cli/Interrupt.cpp) until it moves behind this.
+// POSIX: linking this in blocks both signals in every thread from the
+// program's load, before main and before any library starts a thread of its
+// own, so that whatever a library installs for them later (the database
+// client does, at its first connection) never sees them; one thread of ours
+// takes them (sigwait). A signal sent before handleInterrupts waits for it.
+// Windows: SetConsoleCtrlHandler; closing the console window ends the
+// program as before.
 #include <functional>
 
 namespace platform {
 
-enum class InterruptAnswer { GoOn, EndProgram };
-
 // From now on each interrupt calls `handler`; replaces an earlier handler.
-void handleInterrupts(std::function<InterruptAnswer()> handler);
+// Throws SystemError when interrupts cannot be taken.
+void handleInterrupts(std::function<void()> handler);
 
 } // namespace platform

@@ -1,9 +1,11 @@
 #include "platform/File.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/SystemError.h"
@@ -16,7 +18,7 @@ namespace {
 int opened(const std::string& path, int flags, mode_t mode = 0)
 {
     for (;;) {
-        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }
@@ -25,7 +27,8 @@ int opened(const std::string& path, int flags, mode_t mode = 0)
 
 File File::openToRead(const std::string& path)
 {
-    const int fd = opened(path, O_RDONLY);
+    // Not waiting for a FIFO's writer: only a regular file is worth reading.
+    const int fd = opened(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) fail();
     return File(fd);
 }
@@ -42,6 +45,22 @@ std::optional<File> File::createNew(const std::string& path)
     const int fd = opened(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0 && errno == EEXIST) return std::nullopt;
     if (fd < 0) fail();
+    return File(fd);
+}
+
+File File::openOrCreate(const std::string& path)
+{
+    const int fd = opened(path, O_RDWR | O_CREAT, 0644);
+    if (fd < 0) fail();
+    return File(fd);
+}
+
+File File::openStream(const std::string& path)
+{
+    const int fd = opened(path, O_WRONLY | O_APPEND | O_NONBLOCK);
+    if (fd < 0) fail();
+    // Found its reader: from now on writes wait for it as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return File(fd);
 }
 
@@ -66,13 +85,37 @@ std::string File::readAll()
 {
     std::string bytes;
     char chunk[1 << 16];
+    while (const std::size_t got = read(chunk, sizeof chunk)) bytes.append(chunk, got);
+    return bytes;
+}
+
+std::size_t File::read(char* into, std::size_t size)
+{
     for (;;) {
-        const ssize_t got = ::read(int(handle_), chunk, sizeof chunk);
+        const ssize_t got = ::read(int(handle_), into, size);
+        if (got >= 0) return std::size_t(got);
+        if (errno != EINTR) fail();
+    }
+}
+
+std::size_t File::readAt(std::uint64_t offset, char* into, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(int(handle_), into + done, size - done, off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) fail();
-        if (got == 0) return bytes;
-        bytes.append(chunk, std::size_t(got));
+        if (got == 0) break;
+        done += std::size_t(got);
     }
+    return done;
+}
+
+std::uint64_t File::size()
+{
+    struct stat status {};
+    if (::fstat(int(handle_), &status) != 0) fail();
+    return std::uint64_t(status.st_size);
 }
 
 void File::write(std::string_view bytes)
@@ -90,13 +133,37 @@ void File::sync()
     if (::fsync(int(handle_)) != 0) fail();
 }
 
-bool File::tryLock()
+bool File::tryLock(Lock kind)
 {
+    const int how = (kind == Lock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     for (;;) {
-        if (::flock(int(handle_), LOCK_EX | LOCK_NB) == 0) return true;
+        if (::flock(int(handle_), how) == 0) return true;
         if (errno == EWOULDBLOCK) return false;
         if (errno != EINTR) fail();
     }
+}
+
+bool File::isRegular()
+{
+    struct stat status {};
+    return ::fstat(int(handle_), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string File::readableByOthers()
+{
+    struct stat status {};
+    if (::fstat(int(handle_), &status) != 0) fail();
+    if (!(status.st_mode & (S_IRGRP | S_IROTH))) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "mode %04o", unsigned(status.st_mode & 07777));
+    return text;
+}
+
+bool File::isStandardOutput()
+{
+    struct stat mine {}, out {};
+    return ::fstat(int(handle_), &mine) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && mine.st_dev == out.st_dev &&
+           mine.st_ino == out.st_ino;
 }
 
 void File::close()
@@ -114,6 +181,18 @@ bool syncFolder(const std::string& folder)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+void renameFile(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0) fail();
+}
+
+std::string ownerOnlyCommand(const std::string& path) { return "chmod 600 " + path; }
+
+void removeFile(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0) fail();
 }
 
 } // namespace platform

@@ -2,45 +2,49 @@
 
 #include <mutex>
 
-#include <windows.h>
-
+#include "InterruptWake.h"
 #include "Wide.h"
 #include "platform/SystemError.h"
 
 namespace platform {
+namespace win32 {
+
+std::atomic<bool> interruptCame{false};
+std::atomic<HANDLE> interruptWake{nullptr};
+
+} // namespace win32
+
 namespace {
 
 std::mutex handlerLock;
-std::function<InterruptAnswer()> currentHandler;
+std::function<void()> currentHandler;
+bool registered = false;
 
 // Windows calls this on a thread it starts for the event.
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    std::function<InterruptAnswer()> handler;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // the default ends the program
+    std::function<void()> handler;
     {
         std::lock_guard held(handlerLock);
         handler = currentHandler;
     }
-    // FALSE hands the event on to the default, which ends the program.
-    return handler && handler() == InterruptAnswer::GoOn;
+    if (handler) handler();
+    win32::interruptCame = true;
+    if (const HANDLE wake = win32::interruptWake) ::SetEvent(wake);
+    return TRUE;
 }
 
 } // namespace
 
-void handleInterrupts(std::function<InterruptAnswer()> handler)
+void handleInterrupts(std::function<void()> handler)
 {
     std::lock_guard held(handlerLock);
-    const bool first = !currentHandler;
     currentHandler = std::move(handler);
-    if (!first) return;
-    // A program started in a new process group ignores Ctrl-C until it asks
-    // for it again.
-    ::SetConsoleCtrlHandler(nullptr, FALSE);
-    if (!::SetConsoleCtrlHandler(onConsoleEvent, TRUE)) {
-        currentHandler = nullptr;
-        throw SystemError(win32::systemReason(::GetLastError()));
-    }
+    if (registered) return;
+    if (!win32::interruptWake) win32::interruptWake = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!::SetConsoleCtrlHandler(onConsoleEvent, TRUE)) throw SystemError(win32::systemReason(::GetLastError()));
+    registered = true;
 }
 
 } // namespace platform

@@ -1,5 +1,4 @@
-// Ctrl-C reaches the handler on a thread of its own, and the program goes on
-// when the handler says so.
+// Ctrl-C reaches the handler on a thread of its own, and the program goes on.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -25,7 +24,6 @@ TEST(Interrupt, CtrlCReachesTheHandlerAndTheProgramGoesOn)
         ++calls;
         handlerThread = std::this_thread::get_id();
         called.notify_all();
-        return platform::InterruptAnswer::GoOn;
     });
     if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
         // Wine gives a program a console only on a terminal: the check runs
