@@ -1,127 +1,135 @@
 #include "journal/FileAccess.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/NativePath.h"
+#include "platform/SystemError.h"
 
 namespace journal::files {
 namespace {
 
-Handle openWith(const std::filesystem::path& file, int flags, mode_t mode = 0)
+thread_local std::string lastReason;
+thread_local bool lastWasFileExists = false;
+
+void failedWith(const std::string& reason, bool fileExists = false)
 {
-    for (;;) {
-        const int fd = ::open(file.c_str(), flags | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EINTR) return Handle(fd);
+    lastReason = reason;
+    lastWasFileExists = fileExists;
+}
+
+// Runs `call`; false (the reason kept) when the system refused.
+template <typename Call>
+bool succeeded(Call&& call)
+{
+    try {
+        call();
+        return true;
+    } catch (const platform::SystemError& e) {
+        failedWith(e.what());
+        return false;
     }
 }
 
-bool tryLock(const Handle& file, int how)
+template <typename Open>
+Handle opened(Open&& open)
 {
-    for (;;) {
-        if (::flock(file.fd(), how | LOCK_NB) == 0) return true;
-        if (errno != EINTR) return false;
-    }
+    Handle handle;
+    succeeded([&] { handle = Handle(open()); });
+    return handle;
 }
 
 }  // namespace
 
-Handle::~Handle() { close(); }
-
-Handle& Handle::operator=(Handle&& other) noexcept
+Handle openForReading(const std::filesystem::path& file)
 {
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
+    return opened([&] { return platform::File::openToRead(bytesOf(file)); });
 }
 
-void Handle::close()
+Handle openForAppending(const std::filesystem::path& file)
 {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    return opened([&] { return platform::File::openToAppend(bytesOf(file)); });
 }
 
-Handle openForReading(const std::filesystem::path& file) { return openWith(file, O_RDONLY); }
-Handle openForAppending(const std::filesystem::path& file) { return openWith(file, O_WRONLY | O_APPEND); }
-Handle createNew(const std::filesystem::path& file) { return openWith(file, O_WRONLY | O_CREAT | O_EXCL, 0644); }
-Handle openOrCreate(const std::filesystem::path& file) { return openWith(file, O_RDWR | O_CREAT, 0644); }
+Handle createNew(const std::filesystem::path& file)
+{
+    Handle handle;
+    succeeded([&] {
+        std::optional<platform::File> made = platform::File::createNew(bytesOf(file));
+        if (made) handle = Handle(std::move(*made));
+        else failedWith("File exists", true);
+    });
+    return handle;
+}
+
+Handle openOrCreate(const std::filesystem::path& file)
+{
+    return opened([&] { return platform::File::openOrCreate(bytesOf(file)); });
+}
 
 std::int64_t sizeOf(const Handle& file)
 {
-    struct stat status{};
-    if (::fstat(file.fd(), &status) != 0) return -1;
-    return status.st_size;
+    std::int64_t size = -1;
+    succeeded([&] { size = static_cast<std::int64_t>(file.file().size()); });
+    return size;
 }
 
 std::int64_t readSome(const Handle& file, char* into, std::size_t size)
 {
-    for (;;) {
-        const ssize_t got = ::read(file.fd(), into, size);
-        if (got >= 0 || errno != EINTR) return got;
-    }
+    std::int64_t got = -1;
+    succeeded([&] { got = static_cast<std::int64_t>(file.file().read(into, size)); });
+    return got;
 }
 
 std::int64_t readAt(const Handle& file, std::uint64_t offset, char* into, std::size_t size)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(file.fd(), into + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<std::int64_t>(done);
+    std::int64_t got = -1;
+    succeeded([&] { got = static_cast<std::int64_t>(file.file().readAt(offset, into, size)); });
+    return got;
 }
 
 bool writeAll(const Handle& file, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file.fd(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return succeeded([&] { file.file().write(bytes); });
 }
 
-bool sync(const Handle& file) { return ::fsync(file.fd()) == 0; }
+bool sync(const Handle& file)
+{
+    return succeeded([&] { file.file().sync(); });
+}
 
 bool syncFolder(const std::filesystem::path& folder)
 {
-    const Handle handle = openWith(folder, O_RDONLY | O_DIRECTORY);
-    return handle.valid() && ::fsync(handle.fd()) == 0;
+    if (platform::syncFolder(bytesOf(folder))) return true;
+    failedWith("the folder cannot be synced");
+    return false;
 }
 
-bool tryLockExclusive(const Handle& file) { return tryLock(file, LOCK_EX); }
-bool tryLockShared(const Handle& file) { return tryLock(file, LOCK_SH); }
+bool tryLockExclusive(const Handle& file)
+{
+    bool locked = false;
+    succeeded([&] { locked = file.file().tryLock(platform::File::Lock::Exclusive); });
+    return locked;
+}
+
+bool tryLockShared(const Handle& file)
+{
+    bool locked = false;
+    succeeded([&] { locked = file.file().tryLock(platform::File::Lock::Shared); });
+    return locked;
+}
 
 bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return succeeded([&] { platform::renameFile(bytesOf(from), bytesOf(to)); });
 }
 
-bool removeFile(const std::filesystem::path& file) { return ::unlink(file.c_str()) == 0; }
-
-std::string lastError() { return std::strerror(errno); }
-int lastErrorCode() { return errno; }
-bool lastErrorWasFileExists() { return errno == EEXIST; }
-
-std::string hostName()
+bool removeFile(const std::filesystem::path& file)
 {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return {};
-    return name;
+    return succeeded([&] { platform::removeFile(bytesOf(file)); });
 }
 
-long processId() { return static_cast<long>(::getpid()); }
+std::string lastError() { return lastReason; }
+bool lastErrorWasFileExists() { return lastWasFileExists; }
+
+std::string bytesOf(const std::filesystem::path& path) { return platform::bytesOfPath(path); }
+std::filesystem::path pathOf(std::string_view bytes) { return platform::pathFromBytes(bytes); }
 
 }  // namespace journal::files

@@ -1,12 +1,15 @@
 #pragma once
-// The operating-system calls the journal makes, in one place: files opened,
-// read at an offset, written whole, synced to disk, locked and removed.
-// Failures return false (or an invalid handle); lastError() says why.
+// The file calls the journal makes, in one place: files opened, read at an
+// offset, written whole, synced to disk, locked and removed, on the platform
+// layer. Failures return false (or an invalid handle); lastError() says why.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/File.h"
 
 namespace journal::files {
 
@@ -14,19 +17,15 @@ namespace journal::files {
 class Handle {
 public:
     Handle() = default;
-    explicit Handle(int fd) : fd_(fd) {}
-    ~Handle();
-    Handle(Handle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Handle& operator=(Handle&& other) noexcept;
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
+    explicit Handle(platform::File file) : file_(std::move(file)) {}
 
-    bool valid() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    void close();
+    bool valid() const { return file_.has_value(); }
+    // Only on a valid handle. The file's position moves with reads: not const.
+    platform::File& file() const { return *file_; }
+    void close() { file_.reset(); }
 
 private:
-    int fd_ = -1;
+    mutable std::optional<platform::File> file_;
 };
 
 Handle openForReading(const std::filesystem::path& file);
@@ -56,12 +55,12 @@ bool tryLockShared(const Handle& file);
 bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 bool removeFile(const std::filesystem::path& file);
 
-// The reason of the last failure above.
+// The reason of the last failure above, in this thread.
 std::string lastError();
-int lastErrorCode();
 bool lastErrorWasFileExists();
 
-std::string hostName();
-long processId();
+// The byte form of a path, as the platform layer takes it, and back.
+std::string bytesOf(const std::filesystem::path& path);
+std::filesystem::path pathOf(std::string_view bytes);
 
 }  // namespace journal::files

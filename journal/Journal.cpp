@@ -1,10 +1,11 @@
 #include "journal/Journal.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 #include "journal/FileAccess.h"
 #include "journal/JournalRecords.h"
+#include "platform/LocalTime.h"
 
 namespace journal {
 
@@ -43,35 +44,34 @@ std::int64_t JournalInfo::foundChanged() const
 
 std::string journalTimeNow()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff;
+    const platform::LocalTime local = platform::localTime(std::chrono::system_clock::now());
+    const long offset = local.utcOffsetSeconds;
     const long minutes = (offset < 0 ? -offset : offset) / 60;
-    char zone[32];
-    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', (minutes / 60) % 100, minutes % 60);
-    return std::string(text) + zone;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.year, local.month, local.day,
+                  local.hour, local.minute, local.second, offset < 0 ? '-' : '+', (minutes / 60) % 100, minutes % 60);
+    return text;
 }
 
 std::string displayTime(const std::string& journalTime)
 {
-    std::tm fields{};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     int offsetHours = 0, offsetMinutes = 0;
     char sign = '+';
-    if (std::sscanf(journalTime.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &fields.tm_year, &fields.tm_mon,
-                    &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &sign, &offsetHours,
-                    &offsetMinutes) < 6)
+    if (std::sscanf(journalTime.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%2d:%2d", &year, &month, &day, &hour, &minute,
+                    &second, &sign, &offsetHours, &offsetMinutes) < 6)
         return journalTime;
-    fields.tm_year -= 1900;
-    fields.tm_mon -= 1;
+    using namespace std::chrono;
+    // The fields as if they were UTC, then moved by the offset they were written with.
+    const sys_days date = year_month_day{std::chrono::year(year), std::chrono::month(unsigned(month)),
+                                         std::chrono::day(unsigned(day))};
     const long offset = (offsetHours * 60L + offsetMinutes) * 60L * (sign == '-' ? -1 : 1);
-    const std::time_t instant = timegm(&fields) - offset;
-    std::tm local{};
-    localtime_r(&instant, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
+    const system_clock::time_point instant =
+        date + hours(hour) + minutes(minute) + seconds(second) - seconds(offset);
+    const platform::LocalTime local = platform::localTime(instant);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d", local.day, local.month, local.year, local.hour,
+                  local.minute);
     return text;
 }
 
@@ -79,7 +79,7 @@ bool appendJournalState(const std::filesystem::path& file, JournalState state, c
 {
     const files::Handle handle = files::openForAppending(file);
     if (!handle.valid())
-        throw JournalError("Unable to write to the journal " + file.string() + ": " + files::lastError());
+        throw JournalError("Unable to write to the journal " + files::bytesOf(file) + ": " + files::lastError());
     // A pass still writing it holds the lock and records its own outcome.
     if (!files::tryLockExclusive(handle)) return false;
     // A spreadsheet may have saved it without a line break at the end.
@@ -90,7 +90,7 @@ bool appendJournalState(const std::filesystem::path& file, JournalState state, c
     if (size > 0 && files::readAt(reading, static_cast<std::uint64_t>(size - 1), &last, 1) == 1 && last != '\n')
         record.insert(0, "\r\n");
     if (!files::writeAll(handle, record) || !files::sync(handle))
-        throw JournalError("Unable to write to the journal " + file.string() + ": " + files::lastError());
+        throw JournalError("Unable to write to the journal " + files::bytesOf(file) + ": " + files::lastError());
     return true;
 }
 

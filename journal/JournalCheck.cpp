@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "journal/CurrentPrice.h"
+#include "journal/FileAccess.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
 #include "journal/PriceConversion.h"
@@ -187,7 +188,7 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
         std::error_code ec;
         if (journal.reverts.empty() || !std::filesystem::is_regular_file(file, ec))
             throw RevertRefused(name + " undid " + (journal.reverts.empty() ? "a journal it does not name" : journal.reverts) +
-                                ", which is not in " + journal.file.parent_path().string() +
+                                ", which is not in " + files::bytesOf(journal.file.parent_path()) +
                                 ": without it the revert cannot be checked. Nothing was changed.");
         if (depth >= kMaxRevertDepth)
             throw RevertRefused(name + " ends a chain of more than " + std::to_string(kMaxRevertDepth) +

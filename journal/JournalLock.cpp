@@ -26,17 +26,17 @@ JournalLock::JournalLock(const std::filesystem::path& folder, const std::string&
     const std::filesystem::path locks = folder / "locks";
     std::error_code ec;
     std::filesystem::create_directories(locks, ec);
-    if (ec) throw JournalError("Unable to create the journal folder " + folder.string() + ": " + ec.message());
+    if (ec) throw JournalError("Unable to create the journal folder " + files::bytesOf(folder) + ": " + ec.message());
     const std::filesystem::path file = locks / lockName(databaseId);
     handle_ = files::openOrCreate(file);
     if (!handle_.valid())
-        throw JournalError("Unable to use the journal folder " + folder.string() + ": " + files::lastError());
+        throw JournalError("Unable to use the journal folder " + files::bytesOf(folder) + ": " + files::lastError());
     // Held for a look at the folder and one at the database: short.
     const auto giveUp = std::chrono::steady_clock::now() + patience;
     while (!files::tryLockExclusive(handle_)) {
         if (std::chrono::steady_clock::now() >= giveUp)
-            throw JournalError("The journals of " + databaseId + " in " + folder.string() +
-                               " stay locked by another program (" + file.string() + ")");
+            throw JournalError("The journals of " + databaseId + " in " + files::bytesOf(folder) +
+                               " stay locked by another program (" + files::bytesOf(file) + ")");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -17,7 +17,7 @@ constexpr std::string_view kTag = "#journal";
 
 [[noreturn]] void unreadable(const std::filesystem::path& file, const std::string& why)
 {
-    throw JournalError("Unable to read the journal " + file.string() + ": " + why);
+    throw JournalError("Unable to read the journal " + files::bytesOf(file) + ": " + why);
 }
 
 files::Handle openJournal(const std::filesystem::path& file)
@@ -37,7 +37,7 @@ void readHeader(CsvStream& stream, const std::filesystem::path& file)
         if (stream.next(fields) && fields == journalHeader()) return;
     } catch (const CsvError&) {
     }
-    throw JournalError(file.string() + " is not a price journal");
+    throw JournalError(files::bytesOf(file) + " is not a price journal");
 }
 
 // Where the last "#journal" of the file begins, searched from the end a
@@ -159,7 +159,7 @@ bool JournalRows::next(JournalRow& row)
                 continue;
             }
             if (fields_.size() != kRowFields)
-                throw JournalError(file_.string() + ", line " + std::to_string(stream_->line()) +
+                throw JournalError(files::bytesOf(file_) + ", line " + std::to_string(stream_->line()) +
                                    ": a damaged record of " + std::to_string(fields_.size()) + " fields, not " +
                                    std::to_string(kRowFields));
             row.table.swap(fields_[0]);
@@ -176,7 +176,7 @@ bool JournalRows::next(JournalRow& row)
             return true;
         }
     } catch (const CsvError& e) {
-        throw JournalError(file_.string() + ": " + e.what());
+        throw JournalError(files::bytesOf(file_) + ": " + e.what());
     }
     return false;
 }

@@ -1,9 +1,12 @@
 #include "journal/JournalWriter.h"
 
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 
 #include "journal/Csv.h"
 #include "journal/JournalRecords.h"
+#include "platform/LocalTime.h"
+#include "platform/ThisProcess.h"
 
 namespace journal {
 namespace {
@@ -13,15 +16,11 @@ constexpr std::size_t kBufferLimit = 64 * 1024;
 // Local time to the millisecond, so names sort in the order passes began.
 std::string stampForFileName()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    char millis[8];
-    std::snprintf(millis, sizeof millis, "-%03ld", now.tv_nsec / 1000000 % 1000);
-    return std::string(text) + millis;
+    const platform::LocalTime local = platform::localTime(std::chrono::system_clock::now());
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", local.year, local.month, local.day, local.hour,
+                  local.minute, local.second, local.millisecond);
+    return text;
 }
 
 std::size_t tableIndex(const update::PriceTable& table)
@@ -37,10 +36,10 @@ JournalWriter::JournalWriter(const std::filesystem::path& folder, JournalInfo in
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) throw JournalError("Unable to create the journal folder " + folder.string() + ": " + ec.message());
+    if (ec) throw JournalError("Unable to create the journal folder " + files::bytesOf(folder) + ": " + ec.message());
     info_.started = journalTimeNow();
-    info_.host = files::hostName();
-    info_.process = files::processId();
+    info_.host = platform::hostName();
+    info_.process = platform::processId();
     const std::string stem =
         std::string(kindName(info_.kind)) + "-" + stampForFileName() + "-" + std::to_string(info_.process);
     for (int n = 1; !file_.valid(); ++n) {
@@ -68,7 +67,7 @@ JournalWriter::~JournalWriter()
 
 void JournalWriter::fail(const std::string& what) const
 {
-    throw JournalError("Unable to " + what + " the journal " + info_.file.string() + ": " + files::lastError());
+    throw JournalError("Unable to " + what + " the journal " + files::bytesOf(info_.file) + ": " + files::lastError());
 }
 
 void JournalWriter::write(const std::string& text)

@@ -10,7 +10,7 @@ constexpr const char* kMarkExtension = ".running";
 
 [[noreturn]] void failed(const std::filesystem::path& file)
 {
-    throw JournalError("Unable to write " + file.string() + ": " + files::lastError());
+    throw JournalError("Unable to write " + files::bytesOf(file) + ": " + files::lastError());
 }
 
 // What a live mark says; nullopt when nobody holds it (or it cannot be read).
@@ -49,7 +49,8 @@ RunningMark::RunningMark(const JournalInfo& info) : file_(markOf(info.file))
 {
     // Written and locked under another name, then renamed: whoever finds the
     // mark finds it whole and held.
-    const std::filesystem::path draft = file_.string() + ".new";
+    std::filesystem::path draft = file_;
+    draft += ".new";
     files::Handle handle = files::createNew(draft);
     if (!handle.valid()) failed(draft);
     if (!files::tryLockExclusive(handle) || !files::writeAll(handle, passRecords(info)) ||
