@@ -1,17 +1,15 @@
 #include "cli/ChangeRequest.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <set>
 
 #include "cli/Login.h"
+#include "cli/PathBytes.h"
 #include "cli/PasswordFile.h"
 #include "cli/StoresFile.h"
 #include "cli/UsageError.h"
+#include "platform/File.h"
+#include "platform/SystemError.h"
 #include "pricing/Errors.h"
 #include "pricing/NumberText.h"
 #include "pricing/TextOps.h"
@@ -33,7 +31,7 @@ std::string taxCodeFromSettings(const settings::Entries& entries, const std::fil
 {
     // TAXCODE is the position in the window's list: 0 for tax code "1".
     if (entries.taxCodeIndex >= 0 && entries.taxCodeIndex <= 8) return std::to_string(entries.taxCodeIndex + 1);
-    problems.push_back("the settings file " + file.string() + " selects no tax code (TAXCODE " +
+    problems.push_back("the settings file " + shown(file) + " selects no tax code (TAXCODE " +
                        std::to_string(entries.taxCodeIndex) + "); give --tax-code 1 to 9");
     return {};
 }
@@ -76,11 +74,12 @@ void requireReadableSettings(const std::filesystem::path& settingsFile)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(settingsFile, ec))
-        throw UsageError("the settings file " + settingsFile.string() + " is a folder");
-    const int fd = ::open(settingsFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw UsageError("cannot read the settings file " + settingsFile.string() + ": " + std::strerror(errno));
-    ::close(fd);
+        throw UsageError("the settings file " + shown(settingsFile) + " is a folder");
+    try {
+        platform::File::openToRead(shown(settingsFile));
+    } catch (const platform::SystemError& e) {
+        throw UsageError("cannot read the settings file " + shown(settingsFile) + ": " + e.what());
+    }
 }
 
 std::string RateChange::describe() const
@@ -105,7 +104,7 @@ ChangeRequest resolveChangeRequest(const CommandLine& line)
     std::optional<settings::Entries> entries;
     if (line.settingsFile) {
         requireReadableSettings(*line.settingsFile);
-        entries = settings::Settings(*line.settingsFile).read();
+        entries = settings::Settings(shown(*line.settingsFile)).read();
     }
 
     ChangeRequest request;

@@ -10,6 +10,7 @@
 #include "cli/JournalLocation.h"
 #include "cli/Login.h"
 #include "cli/Messages.h"
+#include "cli/PathBytes.h"
 #include "cli/StoreWork.h"
 #include "cli/TextTable.h"
 #include "cli/Watchdog.h"
@@ -80,7 +81,7 @@ std::string outcomeOf(const journal::JournalInfo& info, const std::vector<journa
 
 void printTable(const journal::JournalListing& listing, const std::filesystem::path& folder)
 {
-    std::printf("journals in %s\n", folder.string().c_str());
+    std::printf("journals in %s\n", shown(folder).c_str());
     TextTable table({"WHEN", "DATABASE", "CHANGE", "ROWS", "JOURNAL", "OUTCOME"},
                     {false, false, false, true, false, false});
     // A pass that ended before its trailer was written knows nothing of itself.
@@ -109,7 +110,7 @@ void printCsv(const journal::JournalListing& listing)
                                    known && pass ? info.taxCode : "", known && pass ? (info.xjSeries ? "1" : "0") : "",
                                    known && pass ? std::to_string(info.oldRate) : "",
                                    known && pass ? std::to_string(info.newRate) : "", info.reverts,
-                                   std::to_string(info.pricesChanged()), info.file.string(), outcomeOf(info, listing.journals)});
+                                   std::to_string(info.pricesChanged()), shown(info.file), outcomeOf(info, listing.journals)});
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     for (const std::string& why : listing.unreadable) tell("unreadable: " + oneLine(why));
@@ -125,7 +126,7 @@ int runHistory(const CommandLine& line)
     const bool csv = line.csv.has_value();
     if (listing.journals.empty() && listing.unreadable.empty()) {
         if (csv) printCsv(listing);
-        tell("no journals in " + folder.string());
+        tell("no journals in " + shown(folder));
         return kSuccess;
     }
     const bool allAsked = resolvePendingPasses(listing, line);

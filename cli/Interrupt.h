@@ -1,16 +1,14 @@
 #pragma once
-// Ctrl-C and SIGTERM belong to this program from its first instruction to
-// its last, whatever the database client installs when it first connects
-// (handlers of its own that shut every connection down): both signals are
-// blocked in every thread, before main, and taken by one thread of ours.
+// Ctrl-C (and SIGTERM, Ctrl-Break) belong to this program from its first
+// instruction to its last, whatever the database client installs when it
+// first connects (handlers of its own that shut every connection down): the
+// platform layer hands them to one thread of ours (platform/Interrupt.h).
 //
 // The first one sets the stop flag and runs the command's action (which
 // aborts what is waiting); the command then stops at its next step, with
 // nothing changed that was not committed, and says so. A second one ends the
 // program at once: the database rolls back what was not committed all the
 // same.
-//
-// The only file that knows of signals.
 #include <functional>
 
 namespace cli {
@@ -32,9 +30,5 @@ public:
     OnInterrupt(const OnInterrupt&) = delete;
     OnInterrupt& operator=(const OnInterrupt&) = delete;
 };
-
-// Waits until `fd` has something to read (or its end); false when an
-// interrupt came first.
-bool waitForInput(int fd);
 
 }  // namespace cli

@@ -1,25 +1,20 @@
 #include "cli/JournalLocation.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include "platform/NativePath.h"
+#include "platform/SystemError.h"
+#include "platform/UserFolders.h"
 
 namespace cli {
 namespace {
 
-std::filesystem::path homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return "/";
-}
-
 std::filesystem::path dataHome()
 {
-    // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return data;
-    return homeFolder() / ".local" / "share";
+    try {
+        return platform::pathFromBytes(platform::userDataFolder());
+    } catch (const platform::SystemError&) {
+        // No home folder at all: the root's, as a shell would.
+        return std::filesystem::path("/.local/share");
+    }
 }
 
 std::filesystem::path madeAbsolute(const std::filesystem::path& path)

@@ -3,7 +3,8 @@
 //   --journal-dir DIR                     when given;
 //   "journal" beside the --settings file  so the window and this program,
 //                                          sharing Update.ini, share them too;
-//   $XDG_DATA_HOME/update-selling-price/journal  (~/.local/share by default).
+//   update-selling-price/journal in the user's data folder
+//     ($XDG_DATA_HOME, ~/.local/share by default; on Windows %LOCALAPPDATA%).
 #include <filesystem>
 #include <optional>
 

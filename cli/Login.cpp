@@ -1,20 +1,15 @@
 #include "cli/Login.h"
 
-#include <cstdlib>
-
 #include "cli/Messages.h"
 #include "cli/PasswordFile.h"
+#include "cli/PathBytes.h"
 #include "cli/UsageError.h"
+#include "platform/ProgramStart.h"
 
 namespace cli {
 namespace {
 
-std::optional<std::string> environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
+std::optional<std::string> environment(const char* name) { return platform::environmentVariable(name); }
 
 }  // namespace
 
@@ -23,7 +18,7 @@ Login findLogin(const std::optional<std::filesystem::path>& settingsFile,
 {
     Login login;
     if (settingsFile) {
-        login = settings::Settings(*settingsFile).readLogin();
+        login = settings::Settings(shown(*settingsFile)).readLogin();
     } else {
         const auto user = environment("ISC_USER");
         login = {user && !user->empty() ? *user : settings::defaultDatabaseUser,

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "cli/Messages.h"
+#include "cli/PathBytes.h"
 #include "cli/UsageError.h"
 
 namespace cli {
@@ -170,7 +171,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         switch (id) {
         case kHelp: line.help = true; break;
         case kVersion: line.version = true; break;
-        case kSettings: line.settingsFile = value; break;
+        case kSettings: line.settingsFile = pathOf(value); break;
         case kDb: line.databases.push_back(value); break;
         case kOld: line.oldRate = value; break;
         case kNew: line.newRate = value; break;
@@ -179,7 +180,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         case kNoXj: line.xjSeries = false; break;
         case kCsv: line.csv = value; break;
         case kReport: line.report = value; break;
-        case kStores: line.storesFile = value; break;
+        case kStores: line.storesFile = pathOf(value); break;
         case kFetchPassword: line.fetchPassword = value; break;
         case kJobs: line.jobs = wholeNumber(value, "--jobs", kMaxJobs, problems); break;
         case kConnectTimeout:
@@ -190,7 +191,7 @@ CommandLine parseCommandLine(int argc, char** argv)
             break;
         case kYes: line.yes = true; break;
         case kAgain: line.again = true; break;
-        case kJournalDir: line.journalDir = value; break;
+        case kJournalDir: line.journalDir = pathOf(value); break;
         }
     }
 

@@ -7,10 +7,13 @@
 //   - anything else (a device, a FIFO, a terminal, /dev/stdout and whatever
 //     else lies under /dev or /proc) is written directly, never replaced;
 //   - "-" is standard output.
-#include <cstdio>
-#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/File.h"
+#include "platform/FileReplacement.h"
 
 namespace cli {
 
@@ -33,13 +36,14 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& why) const;
+    void flush();
 
     std::string target_;
-    std::filesystem::path replaced_;   // the regular file renamed over; empty when written directly
-    std::filesystem::path temporary_;
-    std::FILE* out_ = nullptr;
+    // One of the three: a replacement, a stream written directly, or stdout.
+    std::unique_ptr<platform::FileReplacement> replacement_;
+    std::optional<platform::File> direct_;
     bool standardOutput_ = false;
-    bool committed_ = false;
+    std::string buffer_;
 };
 
 }  // namespace cli

@@ -1,13 +1,10 @@
 #include "cli/PasswordFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/File.h"
+#include "platform/SystemError.h"
+#include "platform/Terminal.h"
 
 namespace cli {
 namespace {
@@ -22,53 +19,39 @@ std::string firstLine(const std::string& text)
     return line;
 }
 
-std::string readAll(int fd, const std::string& file)
+std::string readFirstLine(platform::File& in, const std::string& file)
 {
     std::string text;
     char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw PasswordFileError("cannot read the password file " + file + ": " + std::strerror(errno));
-        if (got == 0) break;
-        text.append(chunk, static_cast<std::size_t>(got));
-        if (text.find('\n') != std::string::npos) break;
-        if (text.size() > kLongestFile) throw PasswordFileError("the password file " + file + " is far too long");
+    try {
+        while (const std::size_t got = in.read(chunk, sizeof chunk)) {
+            text.append(chunk, got);
+            if (text.find('\n') != std::string::npos) break;
+            if (text.size() > kLongestFile) throw PasswordFileError("the password file " + file + " is far too long");
+        }
+    } catch (const platform::SystemError& e) {
+        throw PasswordFileError("cannot read the password file " + file + ": " + e.what());
     }
-    return text;
+    return firstLine(text);
 }
 
 // Standard input: typed without echo on a terminal, else its first line.
 std::string fromStandardInput()
 {
-    termios saved{};
-    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool terminal = platform::isTerminal(platform::StandardStream::Input);
     if (terminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
         std::fputs("Password: ", stderr);
         std::fflush(stderr);
     }
-    std::string text;
+    std::optional<std::string> line;
     try {
-        text = readAll(STDIN_FILENO, "on standard input");
-    } catch (...) {
-        if (terminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        throw;
+        line = platform::readInputLine(platform::Echo::Hidden, kLongestFile);
+    } catch (const platform::SystemError& e) {
+        throw PasswordFileError(std::string("cannot read the password file on standard input: ") + e.what());
     }
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputc('\n', stderr);
-    }
-    return firstLine(text);
-}
-
-std::string octal(mode_t mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
+    if (terminal) std::fputc('\n', stderr);
+    if (line && line->size() > kLongestFile) throw PasswordFileError("the password file on standard input is far too long");
+    return line.value_or("");
 }
 
 }  // namespace
@@ -76,28 +59,19 @@ std::string octal(mode_t mode)
 std::string readPasswordFile(const std::string& file)
 {
     if (file == "-") return fromStandardInput();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) throw PasswordFileError("cannot read the password file " + file + ": " + std::strerror(errno));
-    struct stat info {};
-    std::string problem;
-    if (::fstat(fd, &info) != 0) problem = "cannot read the password file " + file + ": " + std::strerror(errno);
-    else if (!S_ISREG(info.st_mode)) problem = "the password file " + file + " is not a regular file";
-    else if (info.st_mode & (S_IRGRP | S_IROTH))
-        problem = "the password file " + file + " may be read by others than its owner (mode " + octal(info.st_mode) +
-                  "); let only its owner read it: chmod 600 " + file;
-    if (!problem.empty()) {
-        ::close(fd);
-        throw PasswordFileError(problem);
-    }
-    std::string text;
+    std::optional<platform::File> in;
+    std::string others;
     try {
-        text = readAll(fd, file);
-    } catch (...) {
-        ::close(fd);
-        throw;
+        in = platform::File::openToRead(file);
+        if (!in->isRegular()) throw PasswordFileError("the password file " + file + " is not a regular file");
+        others = in->readableByOthers();
+    } catch (const platform::SystemError& e) {
+        throw PasswordFileError("cannot read the password file " + file + ": " + e.what());
     }
-    ::close(fd);
-    return firstLine(text);
+    if (!others.empty())
+        throw PasswordFileError("the password file " + file + " may be read by others than its owner (" + others +
+                                "); let only its owner read it: " + platform::ownerOnlyCommand(file));
+    return readFirstLine(*in, file);
 }
 
 }  // namespace cli

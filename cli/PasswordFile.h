@@ -2,7 +2,9 @@
 // A password kept in a file, as Firebird's own tools take it with
 // -fetch_password: the first line of the file, or of standard input for "-"
 // (asked for without echo when that is a terminal). A file that its group or
-// others may read is refused: the password is only as safe as its file.
+// others may read is refused: the password is only as safe as its file. On
+// Windows "others" are the accounts its access list lets read, besides its
+// owner, SYSTEM and Administrators.
 #include <stdexcept>
 #include <string>
 

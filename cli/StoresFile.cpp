@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "cli/PathBytes.h"
 #include "cli/UsageError.h"
 #include "journal/Csv.h"
 
@@ -69,7 +70,7 @@ std::string trimmedLower(std::string text)
 
 std::vector<StoreEntry> readStoresFile(const std::filesystem::path& file)
 {
-    const std::string named = "the stores file " + file.string();
+    const std::string named = "the stores file " + shown(file);
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec)) throw UsageError(named + " is a folder");
     std::ifstream in(file, std::ios::binary);

@@ -1,28 +1,35 @@
 #include "cli/Terminal.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
-#include <iostream>
+#include <optional>
 
-#include "cli/Interrupt.h"
 #include "cli/UsageError.h"
+#include "platform/SystemError.h"
+#include "platform/Terminal.h"
 
 namespace cli {
+namespace {
 
-bool canAsk() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
+// Far longer than any answer.
+constexpr std::size_t kLongestAnswer = 4096;
 
-bool stderrIsTerminal() { return ::isatty(STDERR_FILENO); }
+}  // namespace
+
+bool canAsk()
+{
+    return platform::isTerminal(platform::StandardStream::Input) &&
+           platform::isTerminal(platform::StandardStream::Error);
+}
+
+bool stderrIsTerminal() { return platform::isTerminal(platform::StandardStream::Error); }
 
 TerminalSize terminalSize()
 {
     TerminalSize result;
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) {
-        if (size.ws_col > 0) result.columns = size.ws_col;
-        if (size.ws_row > 0) result.rows = size.ws_row;
+    if (const auto size = platform::terminalSize(platform::StandardStream::Error)) {
+        if (size->columns > 0) result.columns = size->columns;
+        if (size->rows > 0) result.rows = size->rows;
     }
     return result;
 }
@@ -37,12 +44,18 @@ bool confirm(const std::string& question, bool yes)
     if (yes) return true;
     std::fprintf(stderr, "%s [y/N] ", question.c_str());
     std::fflush(stderr);
-    std::string answer;
     // Ctrl-C while the question waits is a "no" (the caller sees interrupted()).
-    if (!waitForInput(STDIN_FILENO) || !std::getline(std::cin, answer)) {
+    std::optional<std::string> typed;
+    try {
+        typed = platform::readInputLine(platform::Echo::Shown, kLongestAnswer);
+    } catch (const platform::SystemError&) {
+        // Input that cannot be read gives no consent.
+    }
+    if (!typed) {
         std::fputc('\n', stderr);
         return false;
     }
+    std::string& answer = *typed;
     for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) answer.pop_back();
     return answer == "y" || answer == "yes";

@@ -2,6 +2,8 @@
 // Price window. See update-selling-price(1) and --help.
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "cli/ApplyCommand.h"
 #include "cli/ExitStatus.h"
@@ -13,6 +15,7 @@
 #include "cli/PreviewCommand.h"
 #include "cli/RevertCommand.h"
 #include "cli/UsageError.h"
+#include "platform/ProgramStart.h"
 
 namespace {
 
@@ -40,10 +43,16 @@ int run(const cli::CommandLine& line)
 
 int main(int argc, char** argv)
 {
-    cli::takeInterrupts();
+    platform::useUtf8StandardStreams();
     int status;
     try {
-        status = run(cli::parseCommandLine(argc, argv));
+        cli::takeInterrupts();
+        // As UTF-8 bytes on every system (on Windows made from the UTF-16 command line).
+        std::vector<std::string> arguments = platform::commandLineArguments(argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& argument : arguments) pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        status = run(cli::parseCommandLine(static_cast<int>(arguments.size()), pointers.data()));
     } catch (const cli::UsageError& e) {
         for (const std::string& problem : e.problems()) cli::tell(problem);
         std::fprintf(stderr, "Try '%s --help' for more information.\n", cli::kProgramName);
