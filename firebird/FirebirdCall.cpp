@@ -1,10 +1,15 @@
 #include "firebird/FirebirdCall.h"
 
+#include "platform/FirebirdClient.h"
+
 namespace firebird::fb {
 
 Firebird::IMaster* master()
 {
-    static Firebird::IMaster* const instance = Firebird::fb_get_master_interface();
+    // Found at run time (fbclient.dll on Windows needs no import library); a
+    // missing client throws its message, and the next call looks again.
+    static Firebird::IMaster* const instance =
+        static_cast<Firebird::IMaster*>(platform::firebirdMasterEntry()());
     return instance;
 }
 
