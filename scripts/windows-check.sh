@@ -11,15 +11,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The Windows tests' own GoogleTest is built from Debian's sources of it.
+# firebird-dev: the Firebird client's headers, all the Windows build needs of
+# it (fbclient.dll is loaded at run time).
 scripts/install-missing.sh --no-install-recommends \
-  cmake g++-mingw-w64-x86-64-posix googletest wine wine64
+  cmake g++-mingw-w64-x86-64-posix googletest wine wine64 firebird-dev
 
 # Built for Windows, with their tests that need no database.
-layers="platform;pricing;settings"
+layers="platform;pricing;firebird;update;journal;settings;cli"
 build=build-windows
 
 started=$SECONDS
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# Configured again when the layers changed since (an older checkout's cache).
+if [ ! -f "$build/CMakeCache.txt" ] || ! grep -qxF "BUILD_LAYERS:STRING=$layers" "$build/CMakeCache.txt"; then
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_LAYERS="$layers" -DDATABASE_TESTS=OFF >/dev/null
 fi
