@@ -14,6 +14,7 @@
 #include "update/UpdatePass.h"
 #include "pricing/DecimalRounding.h"
 #include "pricing/RoundToValue.h"
+#include "platform/NativePath.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -43,8 +44,16 @@ QFont layoutFont(int pixelSize)
     return font;
 }
 
-// A path as the file system names it.
-std::string pathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// A path as the platform layer takes it: the file system's own bytes on
+// POSIX; UTF-8 on Windows, where encodeName would give the ANSI code page's.
+std::string pathBytes(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8().toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
 
 template <typename T> T* place(T* widget, int left, int top, int width = -1, int height = -1)
 {
@@ -336,7 +345,7 @@ bool Tfrm_Vorn::repeatConfirmed(const journal::GuardFinding& found)
 
 std::filesystem::path Tfrm_Vorn::journalFolder() const
 {
-    return std::filesystem::path(pathBytes(AppPath)) / "journal";
+    return platform::pathFromBytes(pathBytes(AppPath)) / "journal";
 }
 
 void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName)
