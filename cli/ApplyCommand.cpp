@@ -14,6 +14,7 @@
 #include "cli/JournalLocation.h"
 #include "cli/Messages.h"
 #include "cli/OutputFile.h"
+#include "cli/PathBytes.h"
 #include "cli/Progress.h"
 #include "cli/RepeatGuard.h"
 #include "cli/RunReport.h"
@@ -74,7 +75,7 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
 
     std::filesystem::path journal;
     const auto withJournal = [&](std::string text) {
-        return journal.empty() ? text : text + "; journal " + journal.filename().string();
+        return journal.empty() ? text : text + "; journal " + shown(journal.filename());
     };
     try {
         const pricing::PriceEnvironment exactPrices;  // worker threads start in whatever state
@@ -116,7 +117,7 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
         }
         outcome.kind = StoreOutcome::Applied;
         outcome.changed = report.changed();
-        outcome.text = "applied, journal " + journal.filename().string() + applyingNotes(start.finding);
+        outcome.text = "applied, journal " + shown(journal.filename()) + applyingNotes(start.finding);
         if (report.alreadyChanged() > 0)
             outcome.text += "; " + prices(report.changed()) + " changed, " +
                             update::withThousands(report.alreadyChanged()) +
@@ -151,7 +152,7 @@ std::string question(const ChangeRequest& request, const std::filesystem::path& 
                        "%" + (request.change.xjSeries ? " (XJ series)" : "") + " in:\n";
     for (const StoreTarget& store : request.stores)
         text += "  " + store.named + (store.named == store.database ? "" : "  (" + store.database + ")") + "\n";
-    text += "Journals go to " + journalFolder.string() + ".\nProceed?";
+    text += "Journals go to " + shown(journalFolder) + ".\nProceed?";
     return text;
 }
 
@@ -239,7 +240,7 @@ int runApply(const CommandLine& line)
         skipped = skipped || o.kind == StoreOutcome::Skipped;
         anyJournal = anyJournal || !o.journal.empty();
     }
-    if (anyJournal) tell("journals are in " + folder.string());
+    if (anyJournal) tell("journals are in " + shown(folder));
     int status = failed ? kFailed : skipped ? kSkipped : kSuccess;
     if (interrupted()) {
         tell("interrupted: stores marked \"stopped\" or \"not started\" were not changed; the others are as the "

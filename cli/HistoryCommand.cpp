@@ -90,7 +90,7 @@ void printTable(const journal::JournalListing& listing, const std::filesystem::p
         const std::string database = info.store.empty() ? known(info.database) : info.store + " (" + info.database + ")";
         table.add({known(journal::displayTime(info.started)), database,
                    info.started.empty() ? "-" : describeChange(info), update::withThousands(info.pricesChanged()),
-                   info.file.filename().string(), outcomeOf(info, listing.journals)});
+                   shown(info.file.filename()), outcomeOf(info, listing.journals)});
     }
     table.print(stdout);
     // Listed, but no reason to fail: a file that is no journal stays in the folder.

@@ -1,5 +1,7 @@
 #include "cli/RepeatGuard.h"
 
+#include "cli/PathBytes.h"
+
 #include "update/CountText.h"
 
 namespace cli {
@@ -15,7 +17,7 @@ std::string guardReason(const journal::GuardFinding& finding)
     }
     const journal::JournalInfo& applied = finding.journal;
     return "already applied on " + journal::displayTime(applied.appliedAt()) + " (" +
-           update::withThousands(applied.changed()) + " prices), journal " + applied.file.filename().string();
+           update::withThousands(applied.changed()) + " prices), journal " + shown(applied.file.filename());
 }
 
 std::string skipReason(const journal::GuardFinding& finding, bool again)

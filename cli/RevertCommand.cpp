@@ -9,6 +9,7 @@
 #include "cli/JournalLocation.h"
 #include "cli/Login.h"
 #include "cli/Messages.h"
+#include "cli/PathBytes.h"
 #include "cli/StoreWork.h"
 #include "cli/Terminal.h"
 #include "cli/TextTable.h"
@@ -42,7 +43,7 @@ std::filesystem::path journalFile(const CommandLine& line)
 std::string question(const journal::JournalInfo& info)
 {
     return "Put back " + withThousands(info.changed()) + " prices of " + info.database + " that " +
-           info.file.filename().string() + " (" + describeChange(info) + ", " + journal::displayTime(info.appliedAt()) +
+           shown(info.file.filename()) + " (" + describeChange(info) + ", " + journal::displayTime(info.appliedAt()) +
            ") changed?";
 }
 
@@ -60,7 +61,7 @@ int told(const journal::RevertResult& result)
                                 " old value";
     if (result.recorded())
         tell("restored " + withThousands(result.restored) + " prices" +
-             (result.alreadyReverted ? "; " + already : std::string()) + "; journal " + result.journal.string());
+             (result.alreadyReverted ? "; " + already : std::string()) + "; journal " + shown(result.journal));
     else
         tell("nothing to put back: " + already + " (reverted elsewhere, or an older copy of the database put back)" +
              (result.leftAloneCount ? ", the rest changed since" : "") +

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/PathBytes.h"
+
 #include "journal/Csv.h"
 
 namespace cli {
@@ -28,7 +30,7 @@ void writeRunReport(OutputFile& file, const std::vector<StoreTarget>& stores, co
         std::snprintf(seconds, sizeof seconds, "%.1f", o.seconds);
         file.write(journal::csvRecord({stores[i].named, stores[i].database, outcomeName(o.kind),
                                        o.kind == StoreOutcome::Applied ? std::to_string(o.changed) : std::string(),
-                                       seconds, o.journal.string(), o.text}));
+                                       seconds, shown(o.journal), o.text}));
     }
     file.commit();
 }

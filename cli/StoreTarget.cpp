@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "cli/PathBytes.h"
+
 #include "firebird/DatabaseAddress.h"
 #include "settings/DatabaseLocation.h"
 
@@ -20,7 +22,7 @@ StoreTarget storeTarget(const std::string& database)
     store.connectionString = settings::databaseFileIn(database);
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(store.connectionString, ec);
-    store.journalDatabase = ec ? store.connectionString : absolute.lexically_normal().string();
+    store.journalDatabase = ec ? store.connectionString : shown(absolute.lexically_normal());
     return store;
 }
 
