@@ -6,13 +6,17 @@
 // on 127.0.0.1, reached through a relay that delays every chunk by half the
 // round trip each way (this kernel has no netem). The program runs as a
 // whole process each time, connecting and journals included; its peak
-// resident memory is read from /proc while it runs.
+// resident memory is read from /proc while it runs, and the CPU time of the
+// program, the server and the relay is counted, with how busy the cores were
+// (the server does here, for every store at once, what each store's own
+// server does at a head office).
 //
 // Targets: the whole chain takes at most 4 times one store, and the
 // program's memory does not grow with the number of stores (the chain's peak
 // at most 1.25 times the peak of as many stores as jobs).
 //
 // Exit status: 0 targets met, 1 a run failed, 2 a target missed.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +61,12 @@ struct Run {
     long peakKiB = 0;
     double medianStoreSeconds = 0;  // a store's own time in the run, from the report
     long long changedEach = 0;
+    // CPU seconds spent in the run by the program, the server and the relay
+    // (the relay's threads live in this process, which also watches the program).
+    double programCpu = 0;
+    double serverCpu = 0;
+    double relayCpu = 0;
+    double machineBusy = 0;  // CPU seconds every process on the machine used meanwhile
 };
 
 // A back office of `rows` items: 40 departments, three fifths of the rest
@@ -111,6 +121,38 @@ fs::path makeFolder(const char* pattern)
     return path;
 }
 
+// CPU seconds a process has used so far (user and system), from /proc.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stoll(field);
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds the whole machine has been busy since boot (all cores, iowait and idle left out).
+double machineBusySeconds()
+{
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+    return double(user + nice + system + irq + softirq) / double(sysconf(_SC_CLK_TCK));
+}
+
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long peakResidentKiB(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -122,22 +164,31 @@ long peakResidentKiB(pid_t pid)
 // The program built beside this one, as a whole process: wall time and its
 // own peak memory (a forked child's rusage would start from this process's).
 Run runProgram(const std::string& label, int stores, const std::vector<std::string>& arguments,
-               const fs::path& scratch, const std::vector<std::string>& environment)
+               const fs::path& scratch, const std::vector<std::string>& environment, pid_t server)
 {
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "update-selling-price";
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const fs::path output = scratch / (label + ".txt");
     Run run{label, stores};
+    const double serverBefore = cpuSeconds(server);
+    const double ownBefore = ownCpuSeconds();
+    const double machineBefore = machineBusySeconds();
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = test_support::startTiedProcess(argv, environment, output);
     int status = 0;
+    rusage usage{};
     for (;;) {
         run.peakKiB = std::max(run.peakKiB, peakResidentKiB(pid));
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.programCpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.serverCpu = cpuSeconds(server) - serverBefore;
+    run.relayCpu = ownCpuSeconds() - ownBefore;
+    run.machineBusy = machineBusySeconds() - machineBefore;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::ifstream said(output);
         std::ostringstream text;
@@ -222,7 +273,7 @@ int runBenchmark(const Options& options)
                                    {"apply", "--stores", storesFile.string(), "--old", "6", "--new", "7", "--tax-code",
                                     "1", "--jobs", std::to_string(jobs), "--yes", "--journal-dir",
                                     (scratch / name / "journal").string(), "--report", report.string()},
-                                   scratch, environment);
+                                   scratch, environment, server.pid());
         readReport(report, run);
         fs::remove_all(scratch / name);
         return run;
@@ -238,16 +289,26 @@ int runBenchmark(const Options& options)
     const Run chain = apply("chain", options.stores, options.jobs);
     fs::remove_all(scratch);
 
-    std::printf("%-28s %7s %9s %9s %9s\n", "run", "stores", "seconds", "store s", "peak MB");
+    const double cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("%-28s %7s %8s %8s %8s %23s %10s\n", "run", "stores", "seconds", "store s", "peak MB",
+                "CPU s/store: program server relay", "cores busy");
     for (const Run& run : {one, few, chain})
-        std::printf("%-28s %7d %9.2f %9.2f %9.1f\n",
+        std::printf("%-28s %7d %8.2f %8.2f %8.1f %15.3f %6.3f %5.3f %5.0f%% %3.0f%%\n",
                     (run.label == "one" ? std::string("one store alone")
                                         : std::to_string(run.stores) + " stores, --jobs " + std::to_string(options.jobs))
                         .c_str(),
-                    run.stores, run.seconds, run.medianStoreSeconds, double(run.peakKiB) * 1024.0 / 1e6);
+                    run.stores, run.seconds, run.medianStoreSeconds, double(run.peakKiB) * 1024.0 / 1e6,
+                    run.programCpu / run.stores, run.serverCpu / run.stores, run.relayCpu / run.stores,
+                    100 * (run.programCpu + run.serverCpu + run.relayCpu) / (run.seconds * cores),
+                    100 * run.machineBusy / (run.seconds * cores));
     std::printf("(seconds: the whole process; store s: the median store's own time in it, from the report; with\n"
-                "%d stores at %d at a time, %d rounds are the best the chain can do)\n",
-                options.stores, options.jobs, (options.stores + options.jobs - 1) / options.jobs);
+                "%d stores at %d at a time, %d rounds are the best the chain can do. CPU s/store: CPU seconds of\n"
+                "the program, the private server and the relay over the run's stores; cores busy: the run's own\n"
+                "CPU, then every process's, over the run's seconds on all %.0f cores)\n",
+                options.stores, options.jobs, (options.stores + options.jobs - 1) / options.jobs, cores);
+    // Here one server on these cores does the work of every store's own.
+    std::printf("the private server did %.0f%% of the chain's CPU work, on the cores the program and the relay use\n",
+                100 * chain.serverCpu / std::max(chain.programCpu + chain.serverCpu + chain.relayCpu, 1e-9));
 
     const double chainOverOne = chain.seconds / one.seconds;
     const double memoryGrowth = double(chain.peakKiB) / double(std::max(few.peakKiB, 1L));
