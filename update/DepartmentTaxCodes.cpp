@@ -1,6 +1,7 @@
 #include "update/DepartmentTaxCodes.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace update {
 namespace {
@@ -8,6 +9,7 @@ namespace {
 constexpr std::size_t kBatchKeysInProcess = 64;
 // Each key is one table reference; the engine takes 255 in a statement.
 constexpr std::size_t kBatchKeysToServer = 200;
+constexpr std::size_t kBatchKeysLeast = 8;
 
 // Each place looks up one department as the single look-up does; "found"
 // tells, place by place, whether it exists.
@@ -60,8 +62,13 @@ void DepartmentTaxCodes::prefetch(const std::vector<Key>& keys)
     wanted.erase(std::unique(wanted.begin(), wanted.end(), [](const Key* a, const Key* b) { return *a == *b; }),
                  wanted.end());
 
-    if (!batchKeys_ && !wanted.empty())
-        batchKeys_ = session_.throughServer() ? kBatchKeysToServer : kBatchKeysInProcess;
+    if (!batchKeys_ && !wanted.empty()) {
+        // No larger than the look-ups at hand need (to the next power of two,
+        // so few sizes occur): the server compiles every place, empty or not,
+        // and with a few dozen departments that compiling was most of its work.
+        const std::size_t most = session_.throughServer() ? kBatchKeysToServer : kBatchKeysInProcess;
+        batchKeys_ = std::min(most, std::bit_ceil(std::max(wanted.size(), kBatchKeysLeast)));
+    }
     const std::size_t perStatement = batchKeys_;
     for (std::size_t start = 0; batchUsable_ && start < wanted.size(); start += perStatement) {
         try {

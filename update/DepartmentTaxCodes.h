@@ -29,9 +29,10 @@ public:
     // The department's tax-code character, or nullopt when no such department.
     std::optional<std::string> taxCode(const std::string& menuCode, const std::string& departmentCode);
 
-    // Looks up many departments ahead, 64 to a statement in process and 200
-    // through a server, so that a server far away is asked a few times rather
-    // than once per department (a larger statement costs more to compile). Where the
+    // Looks up many departments ahead, up to 64 to a statement in process and
+    // 200 through a server, so that a server far away is asked a few times
+    // rather than once per department (a larger statement costs more to
+    // compile, so it is only as large as the first call needs). Where the
     // engine takes no such statement, taxCode() looks each one up itself.
     void prefetch(const std::vector<Key>& keys);
 
