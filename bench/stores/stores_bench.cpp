@@ -290,10 +290,11 @@ int runBenchmark(const Options& options)
     fs::remove_all(scratch);
 
     const double cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("%-28s %7s %8s %8s %8s %23s %10s\n", "run", "stores", "seconds", "store s", "peak MB",
-                "CPU s/store: program server relay", "cores busy");
+    std::printf("%-58s %29s %19s\n", "", "CPU seconds per store", "cores busy");
+    std::printf("%-24s %6s %8s %8s %8s %9s %9s %9s %9s %9s\n", "run", "stores", "seconds", "store s", "peak MB",
+                "program", "server", "relay", "run's", "all");
     for (const Run& run : {one, few, chain})
-        std::printf("%-28s %7d %8.2f %8.2f %8.1f %15.3f %6.3f %5.3f %5.0f%% %3.0f%%\n",
+        std::printf("%-24s %6d %8.2f %8.2f %8.1f %9.3f %9.3f %9.3f %8.0f%% %8.0f%%\n",
                     (run.label == "one" ? std::string("one store alone")
                                         : std::to_string(run.stores) + " stores, --jobs " + std::to_string(options.jobs))
                         .c_str(),
@@ -302,9 +303,9 @@ int runBenchmark(const Options& options)
                     100 * (run.programCpu + run.serverCpu + run.relayCpu) / (run.seconds * cores),
                     100 * run.machineBusy / (run.seconds * cores));
     std::printf("(seconds: the whole process; store s: the median store's own time in it, from the report; with\n"
-                "%d stores at %d at a time, %d rounds are the best the chain can do. CPU s/store: CPU seconds of\n"
-                "the program, the private server and the relay over the run's stores; cores busy: the run's own\n"
-                "CPU, then every process's, over the run's seconds on all %.0f cores)\n",
+                "%d stores at %d at a time, %d rounds are the best the chain can do. program, server, relay: CPU\n"
+                "seconds per store of the program, the private server and the relay; run's, all: how busy the\n"
+                "%.0f cores were with the run's CPU, then with every process's)\n",
                 options.stores, options.jobs, (options.stores + options.jobs - 1) / options.jobs, cores);
     // Here one server on these cores does the work of every store's own.
     std::printf("the private server did %.0f%% of the chain's CPU work, on the cores the program and the relay use\n",
