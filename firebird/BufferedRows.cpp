@@ -23,11 +23,11 @@ void BufferedRows::append(const ResultColumns& columns, const unsigned char* mes
         // Text columns hold at most 32767 bytes, so a real length never
         // reaches the null marker.
         const std::uint16_t length = value.null ? kNullLength : static_cast<std::uint16_t>(value.length);
-        const std::size_t at = bytes_.size();
-        bytes_.resize(at + sizeof length + (value.null ? 0 : value.length));
-        std::memcpy(bytes_.data() + at, &length, sizeof length);
+        // Appended, not resized and then overwritten: no zero fill per field.
+        const auto* lengthBytes = reinterpret_cast<const unsigned char*>(&length);
+        bytes_.insert(bytes_.end(), lengthBytes, lengthBytes + sizeof length);
         if (!value.null && value.length)
-            std::memcpy(bytes_.data() + at + sizeof length, value.data, value.length);
+            bytes_.insert(bytes_.end(), value.data, value.data + value.length);
     }
 }
 
