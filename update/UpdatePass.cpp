@@ -66,7 +66,11 @@ private:
     {
         observer_.tableStarted(table.name);
         rows_.openSelect(selectStatement(table));
-        if (const auto count = rows_.rowCount(); count > 0) observer_.rowCountKnown(count);
+        if (const auto count = rows_.rowCount(); count > 0) {
+            observer_.rowCountKnown(count);
+            // At most every row matches: no growing and moving as they are added.
+            writes.reserve(static_cast<std::size_t>(count));
+        }
 
         // Fields are found by name once per table, not once per row.
         const unsigned menuCodeField = rows_.indexOf("M_MENUCODE");

@@ -12,7 +12,9 @@
 //   (MAS_PLU, "02", "1")    < (MAS_SCAN_PLU, "01", "1") the table first
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <string_view>
+#include <vector>
 
 #include "update/PriceTables.h"
 
@@ -31,13 +33,33 @@ struct WriteKey {
 // table that is none of the three (it comes last).
 std::size_t writeRank(const PriceTable& table);
 
-// Sorts items into the write order; keyOf(item) gives its WriteKey (with
-// views into the item itself).
+// Sorts items into the write order, keeping items of equal keys in their
+// order; keyOf(item) gives its WriteKey (with views into the item itself).
+// Items read in key order (often the case) stay where they are; others are
+// ordered as positions, then each moved once, not shuffled by a merge sort.
 template <class Items, class KeyOf>
 void sortInWriteOrder(Items& items, KeyOf keyOf)
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); });
+    const auto before = [&](const auto& a, const auto& b) { return keyOf(a) < keyOf(b); };
+    if (std::is_sorted(items.begin(), items.end(), before)) return;
+
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return before(items[a], items[b]); });
+    // order[i] is the item that belongs at i: follow each cycle once.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        auto held = std::move(items[start]);
+        std::size_t at = start;
+        for (std::size_t from = order[at]; from != start; from = order[at]) {
+            items[at] = std::move(items[from]);
+            order[at] = at;
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[at] = at;
+    }
 }
 
 }  // namespace update
