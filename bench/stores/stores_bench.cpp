@@ -2,14 +2,16 @@
 // on the far side of a slow link, applied by the command-line program with
 // --jobs, against one such store alone.
 //
-// Every store is a copy of one database served by a private Firebird server
-// on 127.0.0.1, reached through a relay that delays every chunk by half the
-// round trip each way (this kernel has no netem). The program runs as a
-// whole process each time, connecting and journals included; its peak
-// resident memory is read from /proc while it runs, and the CPU time of the
-// program, the server and the relay is counted, with how busy the cores were
-// (the server does here, for every store at once, what each store's own
-// server does at a head office).
+// Every store is a copy of one database served by one of --servers private
+// Firebird servers on 127.0.0.1 (stores dealt round-robin, each server with
+// passwords of its own, given by a password file per server as a chain
+// does), reached through a relay per server that delays every chunk by half
+// the round trip each way (this kernel has no netem). The servers start
+// before anything is timed. The program runs as a whole process each time,
+// connecting and journals included; its peak resident memory is read from
+// /proc while it runs, and the CPU time of the program, the servers and the
+// relays is counted, with how busy the cores were (at a head office each
+// store's server is a machine of its own; here they all share these cores).
 //
 // Targets: the whole chain takes at most 4 times one store, and the
 // program's memory does not grow with the number of stores (the chain's peak
@@ -27,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -52,6 +55,7 @@ struct Options {
     int rows = 4000;
     int roundTripMs = 50;
     int jobs = 16;
+    int servers = 16;  // see the README for why not one per store
 };
 
 struct Run {
@@ -64,7 +68,7 @@ struct Run {
     // CPU seconds spent in the run by the program, the server and the relay
     // (the relay's threads live in this process, which also watches the program).
     double programCpu = 0;
-    double serverCpu = 0;
+    double serverCpu = 0;  // all servers together
     double relayCpu = 0;
     double machineBusy = 0;  // CPU seconds every process on the machine used meanwhile
 };
@@ -164,14 +168,20 @@ long peakResidentKiB(pid_t pid)
 // The program built beside this one, as a whole process: wall time and its
 // own peak memory (a forked child's rusage would start from this process's).
 Run runProgram(const std::string& label, int stores, const std::vector<std::string>& arguments,
-               const fs::path& scratch, const std::vector<std::string>& environment, pid_t server)
+               const fs::path& scratch, const std::vector<std::string>& environment,
+               const std::vector<pid_t>& servers)
 {
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "update-selling-price";
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const fs::path output = scratch / (label + ".txt");
     Run run{label, stores};
-    const double serverBefore = cpuSeconds(server);
+    auto serversCpu = [&] {
+        double total = 0;
+        for (const pid_t server : servers) total += cpuSeconds(server);
+        return total;
+    };
+    const double serverBefore = serversCpu();
     const double ownBefore = ownCpuSeconds();
     const double machineBefore = machineBusySeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -186,7 +196,7 @@ Run runProgram(const std::string& label, int stores, const std::vector<std::stri
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.programCpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.serverCpu = cpuSeconds(server) - serverBefore;
+    run.serverCpu = serversCpu() - serverBefore;
     run.relayCpu = ownCpuSeconds() - ownBefore;
     run.machineBusy = machineBusySeconds() - machineBefore;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -235,37 +245,58 @@ std::string now()
 int runBenchmark(const Options& options)
 {
     std::printf("stores benchmark, %s, %u cores\n", now().c_str(), std::thread::hardware_concurrency());
-    FirebirdServer server;
-    test_support::DelayProxy link(server.port(), std::chrono::milliseconds(options.roundTripMs));
-    link.start();
-
     const fs::path scratch = makeFolder("stores-bench-XXXXXX");
+    const int serverCount = std::min(options.servers, options.stores);
+
+    // Each server with its relay and the file holding its program user's
+    // password (owner-only, as the program demands). Started before anything
+    // is timed, and stopped when these go.
+    struct Served {
+        std::unique_ptr<FirebirdServer> server;
+        std::unique_ptr<test_support::DelayProxy> link;
+        fs::path passwordFile;
+    };
+    std::vector<Served> served;
+    std::vector<pid_t> serverPids;
+    const auto startingServers = std::chrono::steady_clock::now();
+    for (int i = 0; i < serverCount; ++i) {
+        Served one;
+        one.server = std::make_unique<FirebirdServer>();
+        one.link = std::make_unique<test_support::DelayProxy>(one.server->port(),
+                                                              std::chrono::milliseconds(options.roundTripMs));
+        one.link->start();
+        one.passwordFile = scratch / ("password-" + std::to_string(i));
+        std::ofstream(one.passwordFile) << "";
+        fs::permissions(one.passwordFile, fs::perms::owner_read | fs::perms::owner_write);
+        std::ofstream(one.passwordFile) << one.server->password(FirebirdServer::kProgramUser) << "\n";
+        serverPids.push_back(one.server->pid());
+        served.push_back(std::move(one));
+    }
+    const double startSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - startingServers).count();
     test_support::TempDatabase original;
     fill(original, options.rows);
     original.disconnectAdmin();
 
-    // A copy per store (and one for the store alone); the server opens them by path.
-    auto connectionOf = [&](const fs::path& file) {
-        return "127.0.0.1/" + std::to_string(link.port()) + ":" + file.string();
-    };
+    // A copy per store (and one for the store alone), store i on server
+    // i mod --servers, which opens it by path.
     auto copies = [&](const std::string& name, int count) {
-        std::string stores = "store,database\n";
+        std::string stores = "store,database,user,password_file\n";
         for (int i = 0; i < count; ++i) {
             const fs::path folder = scratch / name / std::to_string(i);
             fs::create_directories(folder);
             fs::copy_file(original.path(), folder / original.path().filename());
-            stores += name + " " + std::to_string(i + 1) + "," + connectionOf(folder / original.path().filename()) + "\n";
+            const Served& at = served[i % served.size()];
+            stores += name + " " + std::to_string(i + 1) + ",127.0.0.1/" + std::to_string(at.link->port()) + ":" +
+                      (folder / original.path().filename()).string() + "," + FirebirdServer::kProgramUser + "," +
+                      at.passwordFile.string() + "\n";
         }
         const fs::path file = scratch / (name + ".csv");
         std::ofstream(file) << stores;
         return file;
     };
-    const std::vector<std::string> environment = [&] {
-        std::vector<std::string> env = test_support::environmentWithout({"ISC_USER", "ISC_PASSWORD"});
-        env.push_back(std::string("ISC_USER=") + FirebirdServer::kProgramUser);
-        env.push_back("ISC_PASSWORD=" + server.password(FirebirdServer::kProgramUser));
-        return env;
-    }();
+    // The login comes from the stores file alone.
+    const std::vector<std::string> environment = test_support::environmentWithout({"ISC_USER", "ISC_PASSWORD"});
     auto apply = [&](const std::string& name, int stores, int jobs) {
         const fs::path storesFile = copies(name, stores);
         const fs::path report = scratch / (name + "-report.csv");
@@ -273,7 +304,7 @@ int runBenchmark(const Options& options)
                                    {"apply", "--stores", storesFile.string(), "--old", "6", "--new", "7", "--tax-code",
                                     "1", "--jobs", std::to_string(jobs), "--yes", "--journal-dir",
                                     (scratch / name / "journal").string(), "--report", report.string()},
-                                   scratch, environment, server.pid());
+                                   scratch, environment, serverPids);
         readReport(report, run);
         fs::remove_all(scratch / name);
         return run;
@@ -281,8 +312,11 @@ int runBenchmark(const Options& options)
 
     const Run one = apply("one", 1, 1);
     std::printf("data: %d stores of %d rows (%lld prices to change in each), %d ms round trip through a delaying "
-                "relay, --jobs %d\n\n",
-                options.stores, options.rows, one.changedEach, options.roundTripMs, options.jobs);
+                "relay, --jobs %d\n"
+                "servers: %d private Firebird servers, stores dealt round-robin, a relay each (started in %.1f s, "
+                "before any timing)\n\n",
+                options.stores, options.rows, one.changedEach, options.roundTripMs, options.jobs, serverCount,
+                startSeconds);
     std::fflush(stdout);
     const int fewStores = std::min(options.jobs, options.stores);
     const Run few = apply("few", fewStores, options.jobs);
@@ -304,11 +338,11 @@ int runBenchmark(const Options& options)
                     100 * run.machineBusy / (run.seconds * cores));
     std::printf("(seconds: the whole process; store s: the median store's own time in it, from the report; with\n"
                 "%d stores at %d at a time, %d rounds are the best the chain can do. program, server, relay: CPU\n"
-                "seconds per store of the program, the private server and the relay; run's, all: how busy the\n"
+                "seconds per store of the program, the private servers and the relays; run's, all: how busy the\n"
                 "%.0f cores were with the run's CPU, then with every process's)\n",
                 options.stores, options.jobs, (options.stores + options.jobs - 1) / options.jobs, cores);
-    // Here one server on these cores does the work of every store's own.
-    std::printf("the private server did %.0f%% of the chain's CPU work, on the cores the program and the relay use\n",
+    // Here the servers on these cores do the work of every store's own.
+    std::printf("the private servers did %.0f%% of the chain's CPU work, on the cores the program and the relays use\n",
                 100 * chain.serverCpu / std::max(chain.programCpu + chain.serverCpu + chain.relayCpu, 1e-9));
 
     const double chainOverOne = chain.seconds / one.seconds;
@@ -325,9 +359,10 @@ int runBenchmark(const Options& options)
 int usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--stores N] [--rows N] [--round-trip MS] [--jobs N]\n"
-                 "defaults: 50 stores of 4000 rows, 50 ms round trip, --jobs 16\n",
-                 program);
+                 "usage: %s [--stores N] [--rows N] [--round-trip MS] [--jobs N] [--servers N]\n"
+                 "defaults: 50 stores of 4000 rows, 50 ms round trip, --jobs 16, --servers %d\n"
+                 "(--servers: how many private Firebird servers serve the stores, dealt round-robin)\n",
+                 program, Options{}.servers);
     return 1;
 }
 
@@ -343,6 +378,7 @@ int main(int argc, char** argv)
                      : option == "--rows" ? &options.rows
                      : option == "--round-trip" ? &options.roundTripMs
                      : option == "--jobs" ? &options.jobs
+                     : option == "--servers" ? &options.servers
                                           : nullptr;
         const int least = option == "--rows" ? 100 : option == "--round-trip" ? 0 : 1;
         if (!field || i + 1 >= argc || value < least) return usage(argv[0]);
