@@ -122,12 +122,12 @@ std::vector<std::string> applyArguments(const fs::path& store, const fs::path& j
 }
 
 // Removes the journals a run added to the kept folder (the synthetic ones
-// are named for 1 December).
+// are named for 1 December), and the lock files the program keeps beside them.
 void removeRealJournals(const fs::path& folder)
 {
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name != "made" && name.rfind("pass-20261201-", 0) != 0) fs::remove(entry.path());
+        if (name != "made" && name.rfind("pass-20261201-", 0) != 0) fs::remove_all(entry.path());
     }
 }
 
