@@ -242,6 +242,8 @@ TEST(RepeatQuestionText, CountsWithThousandsAndNamesTheChange)
     EXPECT_EQ(app::withThousands(999), "999");
     EXPECT_EQ(app::withThousands(1234), "1,234");
     EXPECT_EQ(app::withThousands(1234567), "1,234,567");
+    EXPECT_EQ(app::withThousands(-1234), "-1,234");
+    EXPECT_EQ(app::withThousands(INT64_MIN), "-9,223,372,036,854,775,808");
     journal::JournalInfo applied;
     applied.oldRate = 6;
     applied.newRate = 7;
