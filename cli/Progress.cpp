@@ -129,7 +129,7 @@ std::string ProgressBoard::lineText(const Line& line) const
 
     const std::int64_t done = line.done.load(std::memory_order_relaxed);
     std::string table = line.table;
-    table.resize(std::max<std::size_t>(table.size(), 14), ' ');
+    table.resize(std::max<std::size_t>(table.size(), 24), ' ');  // "MAS_SCAN_PLU, new prices"
     if (line.rows == 0) return name + "  " + table;  // no row count yet (or an empty table)
     const std::int64_t percent = std::min<std::int64_t>(100, done * 100 / line.rows);
     const int filled = static_cast<int>(percent * kBarWidth / 100);

@@ -62,7 +62,13 @@ public:
         : board_(board), store_(store), taxCode_(std::move(taxCode))
     {
     }
-    void tableStarted(const std::string& tableName) override { board_.tableStarted(store_, tableName); }
+    // Each table is walked twice, read and then given its new prices (by a
+    // preview too, which rolls them back): the line says which.
+    void phaseStarted(update::PassPhase phase) override { writing_ = phase == update::PassPhase::Writing; }
+    void tableStarted(const std::string& tableName) override
+    {
+        board_.tableStarted(store_, tableName + (writing_ ? ", new prices" : ", reading"));
+    }
     void rowCountKnown(std::int64_t rows) override { board_.rowCountKnown(store_, rows); }
     void rowDone() override { board_.rowDone(store_); }
     std::string chosenTaxCode() override { return taxCode_; }
@@ -72,6 +78,7 @@ private:
     ProgressBoard& board_;
     std::size_t store_;
     std::string taxCode_;
+    bool writing_ = false;
 };
 
 }  // namespace cli
