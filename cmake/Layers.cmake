@@ -55,7 +55,7 @@ endfunction()
 # test.
 function(check_layers)
   get_property(layers GLOBAL PROPERTY LAYERS)
-  set(spec)
+  set(layerRules)
   foreach(name IN LISTS layers)
     get_property(target GLOBAL PROPERTY LAYER_${name}_TARGET)
     get_property(below GLOBAL PROPERTY LAYER_${name}_BELOW)
@@ -79,13 +79,13 @@ function(check_layers)
       endif()
     endforeach()
     string(REPLACE ";" "," below "${below}")
-    list(APPEND spec "${name}=${below}")
+    list(APPEND layerRules "${name}=${below}")
   endforeach()
 
   # A list travels to the script with '|' between its items.
-  string(REPLACE ";" "|" spec "${spec}")
+  string(REPLACE ";" "|" layerRules "${layerRules}")
   add_test(NAME layers
-    COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -D LAYERS=${spec}
+    COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -D LAYERS=${layerRules}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
 endfunction()
 
