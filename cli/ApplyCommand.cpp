@@ -156,20 +156,13 @@ std::string question(const ChangeRequest& request, const std::filesystem::path& 
     return text;
 }
 
-std::string seconds(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
 void printTable(std::FILE* out, const ChangeRequest& request, const std::vector<StoreOutcome>& outcomes)
 {
     TextTable table({"STORE", "CHANGED", "SECONDS", "OUTCOME"}, {false, true, true, false});
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const StoreOutcome& o = outcomes[i];
         table.add({request.stores[i].named, o.kind == StoreOutcome::Applied ? update::withThousands(o.changed) : "-",
-                   seconds(o.seconds), o.text});
+                   secondsText(o.seconds), o.text});
     }
     table.print(out);
     std::fflush(out);

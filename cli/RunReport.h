@@ -22,6 +22,9 @@ struct StoreOutcome {
     std::filesystem::path journal;  // empty when none was written
 };
 
+// A store's time as the table and the report give it: "12.3".
+std::string secondsText(double seconds);
+
 // Writes and commits the report; throws std::runtime_error when it cannot.
 void writeRunReport(OutputFile& file, const std::vector<StoreTarget>& stores, const std::vector<StoreOutcome>& outcomes);
 
