@@ -89,7 +89,7 @@ void FileReplacement::commit()
     out_->sync();
     out_->close();
     out_.reset();
-    if (std::rename(fresh_.c_str(), file_.c_str()) != 0) fail(errno);
+    renameFile(fresh_, file_);
     placed_ = true;
     const std::string folder = fs::path(file_).parent_path().native();
     syncFolder(folder.empty() ? "." : folder);
