@@ -13,7 +13,7 @@ constexpr std::size_t kTailBlock = 16 * 1024;
 // A trailer is a few hundred bytes; one this far from the end is no trailer
 // the program wrote, and the journal is read whole instead.
 constexpr std::uint64_t kMaxTrailerBytes = 1 << 20;
-constexpr std::string_view kTag = "#journal";
+constexpr std::string_view kTag = kTrailerTag;
 
 [[noreturn]] void unreadable(const std::filesystem::path& file, const std::string& why)
 {
