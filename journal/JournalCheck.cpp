@@ -21,7 +21,6 @@
 namespace journal {
 namespace {
 
-constexpr int kMaxRevertDepth = 64;
 constexpr std::size_t kTables = std::size(update::priceTables);
 
 struct BadRow {

@@ -10,8 +10,6 @@
 namespace journal {
 namespace {
 
-// How a chain of reverts of reverts is followed.
-constexpr int kMaxRevertDepth = 64;
 // Rows of a pending journal looked up in the database at a time.
 constexpr std::size_t kRowsPerLook = 256;
 

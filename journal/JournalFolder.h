@@ -18,6 +18,9 @@ struct JournalListing {
     std::vector<std::string> unreadable;  // file: why, for journals that could not be read
 };
 
+// How far a chain of reverts of reverts is followed.
+inline constexpr int kMaxRevertDepth = 64;
+
 // Every journal (*.csv) in the folder; a missing folder has none.
 JournalListing listJournals(const std::filesystem::path& folder);
 
