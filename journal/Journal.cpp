@@ -21,6 +21,13 @@ const char* stateName(JournalState state)
     return "?";
 }
 
+std::optional<std::size_t> tableIndexNamed(const std::string& name)
+{
+    const update::PriceTable* table = update::priceTableNamed(name);
+    if (!table) return std::nullopt;
+    return static_cast<std::size_t>(table - update::priceTables);
+}
+
 std::int64_t JournalInfo::changed() const
 {
     std::int64_t total = 0;

@@ -43,6 +43,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ enum class JournalState {
 const char* stateName(JournalState state);
 
 using TableCounts = std::array<std::int64_t, std::size(update::priceTables)>;
+// Where the table of that name stands in update::priceTables (and so in a
+// TableCounts); nullopt for any other name.
+std::optional<std::size_t> tableIndexNamed(const std::string& name);
 
 // What a journal says about its pass.
 struct JournalInfo {

@@ -40,13 +40,6 @@ std::uint64_t keyHash(const JournalRow& row)
     return std::hash<std::string>{}(key);
 }
 
-std::optional<std::size_t> tableIndex(const std::string& name)
-{
-    for (std::size_t t = 0; t < kTables; ++t)
-        if (name == update::priceTables[t].name) return t;
-    return std::nullopt;
-}
-
 // The price columns' types and the engine's conversion, found once per table.
 class Tables {
 public:
@@ -212,7 +205,7 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
     JournalRow row;
     while (!bad && rows.next(row)) {
         std::string why;
-        const std::optional<std::size_t> t = tableIndex(row.table);
+        const std::optional<std::size_t> t = tableIndexNamed(row.table);
         if (!t) {
             bad = BadRow{row.line, "the table " + row.table + " is none of MAS_DEPARTMENT, MAS_PLU, MAS_SCAN_PLU"};
             break;

@@ -20,8 +20,7 @@ std::int64_t toInt64(const std::string& text)
 void applyCount(TableCounts& counts, const std::vector<std::string>& f)
 {
     if (f.size() < 3) return;
-    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
-        if (f[1] == update::priceTables[t].name) counts[t] = toInt64(f[2]);
+    if (const std::optional<std::size_t> t = tableIndexNamed(f[1])) counts[*t] = toInt64(f[2]);
 }
 
 void applyState(JournalInfo& info, const std::vector<std::string>& f)
