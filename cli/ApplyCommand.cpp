@@ -24,6 +24,7 @@
 #include "cli/TextTable.h"
 #include "cli/UsageError.h"
 #include "cli/Watchdog.h"
+#include "platform/ProgramStart.h"
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
@@ -242,7 +243,9 @@ int runApply(const CommandLine& line)
     } else if (skipped && !failed) {
         tell("stores that already had this change were left alone; --again applies it once more");
     }
-    if (runner.anyAbandoned()) endNow(status);
+    // A store abandoned with its thread still in the database client: a normal
+    // exit would tear the client down under it.
+    if (runner.anyAbandoned()) platform::endProgramNow(status);
     return status;
 }
 

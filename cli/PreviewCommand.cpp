@@ -20,6 +20,7 @@
 #include "cli/TextTable.h"
 #include "cli/UsageError.h"
 #include "cli/Watchdog.h"
+#include "platform/ProgramStart.h"
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
@@ -233,7 +234,9 @@ int runPreview(const CommandLine& line)
         tell("stopped: interrupted; no price was changed anywhere");
         status = kInterrupted;
     }
-    if (runner.anyAbandoned()) endNow(status);
+    // A store abandoned with its thread still in the database client: a normal
+    // exit would tear the client down under it.
+    if (runner.anyAbandoned()) platform::endProgramNow(status);
     return status;
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "cli/Interrupt.h"
 
@@ -110,13 +108,6 @@ bool StoreRunner::anyAbandoned() const
     std::lock_guard lock(shared_->mutex);
     return std::find(shared_->states.begin(), shared_->states.end(), Shared::State::Abandoned) !=
            shared_->states.end();
-}
-
-void endNow(int status)
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
 }
 
 }  // namespace cli

@@ -17,8 +17,8 @@ namespace cli {
 class StoreRunner {
 public:
     StoreRunner(std::size_t stores, int jobs);
-    // Joins the workers; those of abandoned stores are let go instead (see
-    // endNow()).
+    // Joins the workers; those of abandoned stores are let go instead (the
+    // command then ends through platform::endProgramNow()).
     ~StoreRunner();
     StoreRunner(const StoreRunner&) = delete;
     StoreRunner& operator=(const StoreRunner&) = delete;
@@ -43,10 +43,5 @@ private:
     std::vector<std::thread> workers_;
     int jobs_;
 };
-
-// Ends the program at once with `status`, once stdout and stderr are out:
-// for a run that abandoned a store whose thread is still in the database
-// client (a normal exit would tear the client down under it).
-[[noreturn]] void endNow(int status);
 
 }  // namespace cli
