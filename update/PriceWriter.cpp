@@ -179,28 +179,9 @@ PriceWriter::Run PriceWriter::runTyped(const std::vector<PriceWrite>& rows, std:
             for (unsigned p = 0; p < kTypedParameters; ++p) block.setNull(at + p);
         }
     }
-    Run run;
-    run.started = Clock::now();
-    ++executions_;
-    block.execute();
-    const std::string statuses = block.columnAsString(0);
-    for (; run.handled < std::min(statuses.size(), count); ++run.handled) {
-        const char status = statuses[run.handled];
-        if (status == 'm') {
-            run.stop = Run::Stop::Missed;
-            return run;
-        }
-        report(rows[start + run.handled], status,
-               StoredPrice::of(block.columnValue(static_cast<unsigned>(2 + run.handled))));
-    }
-    if (!block.columnIsNull(1)) {
-        run.stop = Run::Stop::Failed;
-        run.failure = static_cast<long>(firebird::fieldInteger(block.columnValue(1)));
-    } else if (run.handled < count) {
-        throw UpdateStatementError("The price block of " + std::string(table_.name) + " answered for " +
-                                   std::to_string(run.handled) + " of its " + std::to_string(count) + " rows");
-    }
-    return run;
+    return executeBlock(rows, start, count, [&](std::size_t i, char) {
+        return StoredPrice::of(block.columnValue(static_cast<unsigned>(2 + i)));
+    });
 }
 
 PriceWriter::Run PriceWriter::runPacked(const std::vector<PriceWrite>& rows, std::size_t start)
@@ -226,35 +207,42 @@ PriceWriter::Run PriceWriter::runPacked(const std::vector<PriceWrite>& rows, std
         parts[part] += packed;
         expected.push_back(forecast);
     }
-    Run run;
     if (expected.empty()) {
+        Run run;
         run.stop = Run::Stop::NotPacked;
         return run;
     }
+    for (std::size_t p = 0; p < parts.size(); ++p) block_->setString(static_cast<unsigned>(p), parts[p]);
+    return executeBlock(rows, start, expected.size(), [&](std::size_t i, char status) {
+        // 'u': the engine found the stored price equal to the forecast.
+        return status == 'x' ? storedNow(rows[start + i]) : expected[i];
+    });
+}
+
+PriceWriter::Run PriceWriter::executeBlock(const std::vector<PriceWrite>& rows, std::size_t start, std::size_t count,
+                                           const std::function<StoredPrice(std::size_t, char)>& storedOf)
+{
     firebird::PreparedStatement& block = *block_;
-    for (std::size_t p = 0; p < parts.size(); ++p) block.setString(static_cast<unsigned>(p), parts[p]);
+    Run run;
     run.started = Clock::now();
     ++executions_;
     block.execute();
     const std::string statuses = block.columnAsString(0);
-    for (; run.handled < std::min(statuses.size(), expected.size()); ++run.handled) {
+    for (; run.handled < std::min(statuses.size(), count); ++run.handled) {
         const char status = statuses[run.handled];
-        const PriceWrite& write = rows[start + run.handled];
         if (status == 'm') {
             run.stop = Run::Stop::Missed;
             return run;
         }
-        // 'u': the engine found the stored price equal to the forecast.
-        report(write, status, status == 'x' ? storedNow(write) : expected[run.handled]);
+        report(rows[start + run.handled], status, storedOf(run.handled, status));
     }
     if (!block.columnIsNull(1)) {
         run.stop = Run::Stop::Failed;
         run.failure = static_cast<long>(firebird::fieldInteger(block.columnValue(1)));
-    } else if (run.handled < expected.size()) {
+    } else if (run.handled < count) {
         // Rows written without a word about them: only the whole transaction can undo that.
         throw UpdateStatementError("The price block of " + std::string(table_.name) + " answered for " +
-                                   std::to_string(run.handled) + " of its " + std::to_string(expected.size()) +
-                                   " rows");
+                                   std::to_string(run.handled) + " of its " + std::to_string(count) + " rows");
     }
     return run;
 }

@@ -109,6 +109,11 @@ private:
     bool prepareBlock(const PriceWrite& first);
     Run runTyped(const std::vector<PriceWrite>& rows, std::size_t start);
     Run runPacked(const std::vector<PriceWrite>& rows, std::size_t start);
+    // Runs the bound block over `count` rows from `start` and reports each
+    // row it handled; storedOf(i, status) gives what the engine stored for
+    // the i-th of them.
+    Run executeBlock(const std::vector<PriceWrite>& rows, std::size_t start, std::size_t count,
+                     const std::function<StoredPrice(std::size_t, char)>& storedOf);
     void report(const PriceWrite& write, char status, const StoredPrice& stored);
     void writeRow(PriceWrite write, Clock::time_point waitingSince);
     std::optional<StoredPrice> executeRow(const PriceWrite& write);
