@@ -25,31 +25,24 @@ DatabaseError toDatabaseError(const Firebird::FbException& failure);
 // before every call and checkException right after it returns. Pass them on
 // as their own type (auto): through a plain ThrowStatusWrapper* the calls go
 // unnoted.
-class WatchedThrowWrapper : public Firebird::ThrowStatusWrapper {
+template <class Wrapper>
+class Watched : public Wrapper {
 public:
-    using Firebird::ThrowStatusWrapper::ThrowStatusWrapper;
-    static void clearException(WatchedThrowWrapper* status)
+    using Wrapper::Wrapper;
+    static void clearException(Watched* status)
     {
         CallWatch::ofThisThread().enter();
-        status->BaseStatusWrapper::clearException();
+        status->Wrapper::clearException();
     }
-    static void checkException(WatchedThrowWrapper* status)
+    static void checkException(Watched* status)
     {
         CallWatch::ofThisThread().leave();
-        Firebird::ThrowStatusWrapper::checkException(status);
+        Wrapper::checkException(status);
     }
 };
 
-class WatchedCheckWrapper : public Firebird::CheckStatusWrapper {
-public:
-    using Firebird::CheckStatusWrapper::CheckStatusWrapper;
-    static void clearException(WatchedCheckWrapper* status)
-    {
-        CallWatch::ofThisThread().enter();
-        status->BaseStatusWrapper::clearException();
-    }
-    static void checkException(WatchedCheckWrapper*) { CallWatch::ofThisThread().leave(); }
-};
+using WatchedThrowWrapper = Watched<Firebird::ThrowStatusWrapper>;
+using WatchedCheckWrapper = Watched<Firebird::CheckStatusWrapper>;
 
 // One reusable status object; calls made through wrapper() throw
 // Firebird::FbException on failure.
