@@ -49,6 +49,16 @@ std::string fieldText(const FieldValue& value)
     }
 }
 
+void assignFieldText(const FieldValue& value, std::string& into)
+{
+    if (value.null)
+        into.clear();
+    else if (value.kind == FieldKind::Text)
+        into.assign(reinterpret_cast<const char*>(value.data), value.length);
+    else
+        into = fieldText(value);
+}
+
 double fieldDouble(const FieldValue& value)
 {
     if (value.null)

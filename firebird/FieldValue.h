@@ -36,6 +36,8 @@ std::int64_t fieldInteger(const FieldValue& value);
 // floating values in general form with 15 significant digits (7 for FLOAT);
 // null gives the empty text.
 std::string fieldText(const FieldValue& value);
+// The same text written into `into`, so a walk over many rows reuses one buffer.
+void assignFieldText(const FieldValue& value, std::string& into);
 
 // Numbers converted to double (scaled integers divided by their power of
 // ten); text parsed as a number after trimming blanks; null gives 0.

@@ -79,21 +79,25 @@ private:
         const unsigned priceField = rows_.indexOf("M_Price");
         const unsigned departmentField = table.scanned ? rows_.indexOf("M_DEPARTMENT") : 0;
 
+        // One row's texts, their buffers reused from row to row.
+        ItemRow row;
         if (table.scanned) {
-            for (; !rows_.eof(); rows_.next())
-                pricing_.wantDepartmentOf(rows_.columnAsString(menuCodeField), rows_.columnAsString(programField),
-                                          rows_.columnAsString(departmentField));
+            for (; !rows_.eof(); rows_.next()) {
+                firebird::assignFieldText(rows_.columnValue(menuCodeField), row.menuCode);
+                firebird::assignFieldText(rows_.columnValue(programField), row.program);
+                firebird::assignFieldText(rows_.columnValue(departmentField), row.department);
+                pricing_.wantDepartmentOf(row.menuCode, row.program, row.department);
+            }
             pricing_.fetchWantedDepartments();
             rows_.restart();
         }
 
-        ItemRow row;
         while (!rows_.eof()) {
-            row.menuCode = rows_.columnAsString(menuCodeField);
-            row.code = rows_.columnAsString(codeField);
-            row.program = rows_.columnAsString(programField);
+            firebird::assignFieldText(rows_.columnValue(menuCodeField), row.menuCode);
+            firebird::assignFieldText(rows_.columnValue(codeField), row.code);
+            firebird::assignFieldText(rows_.columnValue(programField), row.program);
             row.price = StoredPrice::of(rows_.columnValue(priceField));
-            if (table.scanned) row.department = rows_.columnAsString(departmentField);
+            if (table.scanned) firebird::assignFieldText(rows_.columnValue(departmentField), row.department);
             ++counts.read;
             if (taxCodeOf(table, row) == observer_.chosenTaxCode()) {
                 ++counts.matched;
