@@ -5,6 +5,8 @@
 #include "pricing/TextOps.h"
 #include "update/UpdatePass.h"
 
+#include <functional>
+
 namespace update {
 namespace {
 
@@ -50,11 +52,21 @@ void RowPricing::fetchWantedDepartments()
     wantedDepartments_.clear();
 }
 
+std::size_t RowPricing::PriceHash::operator()(const StoredPrice& price) const
+{
+    const auto digits = static_cast<std::uint64_t>(price.digits());
+    return std::hash<std::uint64_t>{}(digits ^ (static_cast<std::uint64_t>(price.kind()) << 56) ^
+                                      (static_cast<std::uint64_t>(price.scale() & 0xFF) << 48));
+}
+
 std::string RowPricing::newPriceText(const StoredPrice& price) const
 {
+    if (const auto known = newPriceTexts_.find(price); known != newPriceTexts_.end()) return known->second;
     const double newPrice = pricing::newSellingPrice(price.toDouble(), oldFactor_, newFactor_, settings_.roundValue,
                                                      settings_.decimalSeparator);
-    return pricing::sellingPriceText(newPrice);
+    std::string text = pricing::sellingPriceText(newPrice);
+    if (newPriceTexts_.size() < kRememberedPricesMax) newPriceTexts_.emplace(price, text);
+    return text;
 }
 
 }  // namespace update

@@ -4,6 +4,7 @@
 // second look at a row whose price changed under the pass both ask here.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "firebird/DatabaseSession.h"
@@ -43,7 +44,10 @@ public:
     void fetchWantedDepartments();
 
     // The new tax-inclusive price as the text the SQL statement carries.
+    // A shop has many items at one price: each price is worked out once
+    // (up to kRememberedPricesMax of them, so memory stays bounded).
     std::string newPriceText(const StoredPrice& price) const;
+    static constexpr std::size_t kRememberedPricesMax = 65536;
 
     std::int32_t oldRate() const { return oldRate_; }
     std::int32_t newRate() const { return newRate_; }
@@ -57,6 +61,11 @@ private:
     std::size_t taxCodePosition_;
     DepartmentTaxCodes departments_;
     std::vector<DepartmentTaxCodes::Key> wantedDepartments_;
+
+    struct PriceHash {
+        std::size_t operator()(const StoredPrice& price) const;
+    };
+    mutable std::unordered_map<StoredPrice, std::string, PriceHash> newPriceTexts_;
 };
 
 }  // namespace update
