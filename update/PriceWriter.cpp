@@ -85,6 +85,10 @@ std::size_t PriceWriter::rowsPerExecution() const
 
 void PriceWriter::add(PriceWrite write)
 {
+    if (way_ == WriteWay::PerRow && queue_.empty()) {
+        writeRow(std::move(write), Clock::now());
+        return;
+    }
     queue_.push_back(std::move(write));
     if (queue_.size() >= rowsPerExecution()) writeQueued();
 }
@@ -304,9 +308,10 @@ void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
 // The stored value when the guard held; nullopt when it missed.
 std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
 {
-    firebird::PreparedStatement& update =
-        statement(row_, std::string("UPDATE ") + table_.name +
-                            " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ? RETURNING M_Price");
+    firebird::PreparedStatement& update = statement(row_, [&] {
+        return std::string("UPDATE ") + table_.name +
+               " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ? RETURNING M_Price";
+    });
     bindNewPrice(update, 0, write);
     update.setString(1, write.menuCode);
     update.setString(2, write.code);
@@ -322,8 +327,9 @@ std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
 // Whether the row holds the new price, as the engine converts it.
 bool PriceWriter::holdsNewPrice(const PriceWrite& write)
 {
-    firebird::PreparedStatement& same = statement(
-        sameAsNew_, std::string("SELECT 1 FROM ") + table_.name + " WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ?");
+    firebird::PreparedStatement& same = statement(sameAsNew_, [&] {
+        return std::string("SELECT 1 FROM ") + table_.name + " WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ?";
+    });
     same.setString(0, write.menuCode);
     same.setString(1, write.code);
     bindNewPrice(same, 2, write);
@@ -336,8 +342,9 @@ bool PriceWriter::holdsNewPrice(const PriceWrite& write)
 
 StoredPrice PriceWriter::storedNow(const PriceWrite& write)
 {
-    firebird::PreparedStatement& stored = statement(
-        stored_, std::string("SELECT M_Price FROM ") + table_.name + " WHERE M_MENUCODE = ? AND M_CODE = ?");
+    firebird::PreparedStatement& stored = statement(stored_, [&] {
+        return std::string("SELECT M_Price FROM ") + table_.name + " WHERE M_MENUCODE = ? AND M_CODE = ?";
+    });
     stored.setString(0, write.menuCode);
     stored.setString(1, write.code);
     ++executions_;
@@ -349,9 +356,9 @@ StoredPrice PriceWriter::storedNow(const PriceWrite& write)
 }
 
 firebird::PreparedStatement& PriceWriter::statement(std::unique_ptr<firebird::PreparedStatement>& slot,
-                                                    const std::string& sql)
+                                                    const std::function<std::string()>& sql)
 {
-    if (!slot) slot = std::make_unique<firebird::PreparedStatement>(session_, sql);
+    if (!slot) slot = std::make_unique<firebird::PreparedStatement>(session_, sql());
     return *slot;
 }
 

@@ -120,7 +120,9 @@ private:
     bool holdsNewPrice(const PriceWrite& write);
     StoredPrice storedNow(const PriceWrite& write);
     void bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write);
-    firebird::PreparedStatement& statement(std::unique_ptr<firebird::PreparedStatement>& slot, const std::string& sql);
+    // The slot's statement, prepared from sql() the first time: a row costs no building of its text.
+    firebird::PreparedStatement& statement(std::unique_ptr<firebird::PreparedStatement>& slot,
+                                           const std::function<std::string()>& sql);
 
     firebird::DatabaseSession& session_;
     const PriceTable& table_;
