@@ -156,6 +156,41 @@ bool DatabaseSession::throughServer()
     return *throughServer_;
 }
 
+std::uint64_t DatabaseSession::updatesOf(int relationId)
+{
+    requireConnected();
+    // Per table updated: its relation id (2 bytes) and its count (4 bytes).
+    const unsigned char items[] = {isc_info_update_count, isc_info_end};
+    std::vector<unsigned char> answer(1024);
+    fb::Status status;
+    for (;;) {
+        try {
+            attachment_->getInfo(status.wrapper(), sizeof items, items, static_cast<unsigned>(answer.size()),
+                                 answer.data());
+        } catch (const Firebird::FbException& e) {
+            throw fb::toDatabaseError(e);
+        }
+        if (answer[0] != isc_info_truncated) break;
+        answer.resize(answer.size() * 4);
+    }
+    // The engine's info numbers are little-endian whatever the machine.
+    const auto number = [&](std::size_t at, std::size_t length) {
+        std::uint64_t value = 0;
+        for (std::size_t i = length; i-- > 0;) value = (value << 8) | answer[at + i];
+        return value;
+    };
+    std::size_t at = 0;
+    while (at + 3 <= answer.size() && answer[at] == isc_info_update_count) {
+        const std::size_t length = number(at + 1, 2);
+        const std::size_t end = at + 3 + length;
+        if (end > answer.size()) break;
+        for (std::size_t entry = at + 3; entry + 6 <= end; entry += 6)
+            if (static_cast<int>(number(entry, 2)) == relationId) return number(entry + 2, 4);
+        at = end;
+    }
+    return 0;  // none updated yet
+}
+
 double DatabaseSession::roundTripSeconds()
 {
     if (!roundTrip_) {

@@ -124,6 +124,11 @@ public:
     // process. Measured once per connection.
     double roundTripSeconds();
 
+    // Rows of the table with this relation id that this connection has
+    // updated since it was made (the engine's own count; rows whose update
+    // was later undone still count).
+    std::uint64_t updatesOf(int relationId);
+
     void startTransaction(const TransactionOptions& options = {});
     // Both do nothing when no explicit transaction is open.
     void commit();
