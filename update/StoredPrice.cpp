@@ -3,8 +3,12 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "firebird/DatabaseSession.h"
 #include "firebird/PreparedStatement.h"
@@ -53,7 +57,42 @@ std::string shortestText(T value)
     return std::string(buffer, result.ptr);
 }
 
+// Whether this thread's doubles round to nearest, as the engine's do.
+bool roundsToNearest()
+{
+#if defined(__SSE2__)
+    return (_mm_getcsr() & 0x6000) == 0;  // the SSE rounding-control bits
+#else
+    return false;  // unknown here: let the engine say
+#endif
+}
+
 }  // namespace
+
+std::optional<StoredPrice> StoredPrice::certainOf(const std::string& literal, const StoredPrice& column)
+{
+    switch (column.kind_) {
+    case Kind::Double:
+    case Kind::Float: {
+        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        static_assert(std::size(kPowersOfTen) == kCertainDecimalsMax + 1);
+        constexpr std::int64_t kExactDigitsMax = std::int64_t{1} << 53;
+        const std::optional<ExactNumeric> exact = exactNumericOf(literal);
+        if (!exact || exact->scale < -kCertainDecimalsMax || exact->digits > kExactDigitsMax ||
+            exact->digits < -kExactDigitsMax || !roundsToNearest())
+            return std::nullopt;
+        // Both operands exact, so the quotient is the double nearest to the literal.
+        const double value = static_cast<double>(exact->digits) / kPowersOfTen[-exact->scale];
+        return column.kind_ == Kind::Double ? ofDouble(value) : ofFloat(static_cast<float>(value));
+    }
+    case Kind::Scaled:
+        if (const auto digits = parseScaled(literal, column.scale_)) return ofScaled(*digits, column.scale_);
+        return std::nullopt;
+    case Kind::Null: return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 std::optional<StoredPrice> StoredPrice::forecastOf(const std::string& literal, const StoredPrice& column)
 {

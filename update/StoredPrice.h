@@ -43,6 +43,19 @@ public:
     // forecast, for the engine to confirm; nullopt when there is none.
     static std::optional<StoredPrice> forecastOf(const std::string& literal, const StoredPrice& column);
 
+    // What the engine stores, beyond doubt, for a price literal bound as
+    // PriceLiteral.h binds it (its exact numeric) into a column of `column`'s
+    // kind, so that nobody need ask it; nullopt where only the engine can tell:
+    //   "534.09"    DOUBLE PRECISION -> 53409 / 100, the one correctly rounded
+    //               division the engine makes (digits below 2^53, at most
+    //               kCertainDecimalsMax decimals, rounding to nearest)
+    //   "534.09"    FLOAT            -> that double rounded to a float
+    //   "10.7"      NUMERIC(15,2)    -> 1070 x 10^-2
+    //   "5.029"     NUMERIC(15,2)    -> nullopt (the engine rounds)
+    //   "1E-5"      any              -> nullopt (sent as text)
+    static std::optional<StoredPrice> certainOf(const std::string& literal, const StoredPrice& column);
+    static constexpr int kCertainDecimalsMax = 15;
+
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }
     int scale() const { return scale_; }
