@@ -13,6 +13,10 @@ namespace {
 // most this often before the pass gives up on it.
 constexpr int kMaxRereads = 10;
 
+// Rows in one counted run: the engine's count is asked once per run, and a
+// run with a missed guard is written again.
+constexpr std::size_t kCountedRunRows = 256;
+
 // Typed parameters per row: menu code, code, new price, guard.
 constexpr unsigned kTypedParameters = 4;
 // In process a round trip costs nothing and the engine runs smaller blocks
@@ -86,6 +90,14 @@ std::size_t PriceWriter::rowsPerExecution() const
 void PriceWriter::add(PriceWrite write)
 {
     if (way_ == WriteWay::PerRow && queue_.empty()) {
+        // A savepoint lives in a transaction: statements that commit on their own have none.
+        if (session_.inTransaction() && countedRunsUsable()) {
+            if (const auto stored = certainStoredPrice(write)) {
+                writeCounted(std::move(write), *stored);
+                return;
+            }
+            endRun();  // the rows before it are settled first
+        }
         writeRow(std::move(write), Clock::now());
         return;
     }
@@ -95,7 +107,94 @@ void PriceWriter::add(PriceWrite write)
 
 void PriceWriter::flush()
 {
+    endRun();
     if (!queue_.empty()) writeQueued();
+}
+
+bool PriceWriter::countedRunsUsable()
+{
+    if (!countedRuns_) {
+        countedRuns_ = false;
+        if (session_.throughServer()) return false;  // there rows go in blocks
+        // A trigger of the table may store other than it was given.
+        firebird::PreparedStatement table(
+            session_, "SELECT R.RDB$RELATION_ID, (SELECT COUNT(*) FROM RDB$TRIGGERS T "
+                      "WHERE T.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND COALESCE(T.RDB$TRIGGER_INACTIVE, 0) = 0 "
+                      "AND COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0) FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = ?");
+        table.setString(0, table_.name);
+        table.open();
+        if (table.fetch() && firebird::fieldInteger(table.columnValue(1)) == 0) {
+            relationId_ = static_cast<int>(firebird::fieldInteger(table.columnValue(0)));
+            countedRuns_ = true;
+        }
+        table.closeCursor();
+    }
+    return *countedRuns_;
+}
+
+std::optional<StoredPrice> PriceWriter::certainStoredPrice(const PriceWrite& write) const
+{
+    if (write.exact.isNull()) return StoredPrice::certainOf(write.literal, write.guard);
+    // A price bound in the column's own type is stored as it is.
+    if (write.exact.kind() == write.guard.kind() && write.exact.scale() == write.guard.scale()) return write.exact;
+    return std::nullopt;
+}
+
+void PriceWriter::writeCounted(PriceWrite write, const StoredPrice& stored)
+{
+    if (run_.empty()) {
+        runSavepointStatement(savepoint_, "SAVEPOINT PRICE_RUN");
+        updatesBeforeRun_ = session_.updatesOf(relationId_);
+    }
+    firebird::PreparedStatement& update = statement(plainRow_, [&] {
+        return std::string("UPDATE ") + table_.name +
+               " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ?";
+    });
+    bindNewPrice(update, 0, write);
+    update.setString(1, write.menuCode);
+    update.setString(2, write.code);
+    write.guard.bind(update, 3);
+    ++executions_;
+    const Clock::time_point attempt = Clock::now();
+    run_.push_back({std::move(write), stored});
+    try {
+        update.execute();
+    } catch (const firebird::DatabaseError&) {
+        // Met again on its own, with the engine's words; a held row's wait
+        // counts from this attempt.
+        writeRunAgain(attempt);
+        return;
+    }
+    if (run_.size() == kCountedRunRows) endRun();
+}
+
+void PriceWriter::endRun()
+{
+    if (run_.empty()) return;
+    if (session_.updatesOf(relationId_) - updatesBeforeRun_ != run_.size()) {
+        writeRunAgain(std::nullopt);
+        return;
+    }
+    runSavepointStatement(releaseSavepoint_, "RELEASE SAVEPOINT PRICE_RUN ONLY");
+    std::vector<CountedRow> rows;
+    rows.swap(run_);
+    for (const CountedRow& row : rows) handlers_.applied(row.write, row.stored);
+}
+
+void PriceWriter::writeRunAgain(std::optional<Clock::time_point> lastRowWaitingSince)
+{
+    runSavepointStatement(rollbackToSavepoint_, "ROLLBACK TO SAVEPOINT PRICE_RUN");
+    runSavepointStatement(releaseSavepoint_, "RELEASE SAVEPOINT PRICE_RUN ONLY");
+    std::vector<CountedRow> rows;
+    rows.swap(run_);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        writeRow(std::move(rows[i].write),
+                 i + 1 == rows.size() && lastRowWaitingSince ? *lastRowWaitingSince : Clock::now());
+}
+
+void PriceWriter::runSavepointStatement(std::unique_ptr<firebird::PreparedStatement>& slot, const char* sql)
+{
+    statement(slot, [&] { return std::string(sql); }).execute();
 }
 
 void PriceWriter::writeQueued()

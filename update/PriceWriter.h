@@ -21,6 +21,7 @@
 // row the engine refuses. The rows before it stay written in the transaction.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,7 +92,11 @@ public:
 
     // Prepares the block for rows like `first` ahead of the writing (no row
     // is taken), so the writing transaction spends no round trip on it.
-    void prepare(const PriceWrite& first) { prepareBlock(first); }
+    void prepare(const PriceWrite& first)
+    {
+        prepareBlock(first);
+        countedRunsUsable();
+    }
     void add(PriceWrite write);
     // Writes whatever is still queued.
     void flush();
@@ -103,6 +108,10 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     struct Run;
+    struct CountedRow {
+        PriceWrite write;
+        StoredPrice stored;  // what the engine stores for it, known beforehand
+    };
 
     void writeQueued();
     std::size_t rowsPerExecution() const;
@@ -116,6 +125,19 @@ private:
                      const std::function<StoredPrice(std::size_t, char)>& storedOf);
     void report(const PriceWrite& write, char status, const StoredPrice& stored);
     void writeRow(PriceWrite write, Clock::time_point waitingSince);
+    // Counted runs: in process, a row whose stored price is certain
+    // beforehand (StoredPrice::certainOf) costs the engine no returned value.
+    // Up to kCountedRunRows such rows are written with plain guarded updates
+    // after a savepoint; the engine's count of updates to the table then
+    // tells whether every guard held. Where one missed or a row failed, the
+    // run goes back to its savepoint and its rows are written again one by
+    // one, as any row is, so rows are still taken in the order given.
+    bool countedRunsUsable();
+    std::optional<StoredPrice> certainStoredPrice(const PriceWrite& write) const;
+    void writeCounted(PriceWrite write, const StoredPrice& stored);
+    void endRun();
+    void writeRunAgain(std::optional<Clock::time_point> lastRowWaitingSince);
+    void runSavepointStatement(std::unique_ptr<firebird::PreparedStatement>& slot, const char* sql);
     std::optional<StoredPrice> executeRow(const PriceWrite& write);
     bool holdsNewPrice(const PriceWrite& write);
     StoredPrice storedNow(const PriceWrite& write);
@@ -135,6 +157,11 @@ private:
     bool blockTakesExactPrices_ = false;
     bool binaryColumn_ = false;
     std::unique_ptr<firebird::PreparedStatement> row_, sameAsNew_, stored_;
+    std::optional<bool> countedRuns_;  // found out once, ahead of the writing
+    int relationId_ = 0;
+    std::vector<CountedRow> run_;
+    std::uint64_t updatesBeforeRun_ = 0;
+    std::unique_ptr<firebird::PreparedStatement> plainRow_, savepoint_, releaseSavepoint_, rollbackToSavepoint_;
     std::size_t executions_ = 0;
 };
 

@@ -57,9 +57,12 @@ TEST_P(PriceWriterTest, GuardMissesAreToldApartAndRowsKeepTheirOrder)
     insert({"MAS_PLU", "01", "1002", "10.7", "00000001"});
     insert({"MAS_PLU", "01", "1003", "21.20", "00000001"});
     insert({"MAS_PLU", "01", "1004", "10.60", "00000001"});
+    session.startTransaction(update::passTransaction());
     auto w = writer();
     for (const char* code : {"1001", "1002", "1003", "1004"}) w.add(change(code, 10.6, "10.7"));
     w.flush();
+    session.commit();
+    EXPECT_EQ(storedPrice("MAS_PLU", "01", "1003"), 21.4);
     EXPECT_EQ(told, (std::vector<std::string>{"applied 1001 10.7", "already 1002", "missed 1003",
                                               "applied 1003 21.4", "applied 1004 10.7"}));
 }
@@ -86,10 +89,6 @@ TEST_P(PriceWriterTest, AFailedRowIsNamedWithWhatToDo)
 {
     insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
     insert({"MAS_PLU", "01", "1002", "5.00", "00000001"});
-    db.execute("CREATE EXCEPTION PRICE_LOCKED 'The price of 1002 is locked'");
-    db.execute("CREATE TRIGGER PLU_LOCK FOR MAS_PLU BEFORE UPDATE AS "
-               "BEGIN IF (NEW.M_CODE = '1002' AND NEW.M_Price = 9.99) THEN EXCEPTION PRICE_LOCKED; END");
-    db.execute("GRANT USAGE ON EXCEPTION PRICE_LOCKED TO TRIGGER PLU_LOCK");
     firebird::DatabaseSession till;
     till.connect(db.connectionParams());
 
@@ -112,6 +111,14 @@ TEST_P(PriceWriterTest, AFailedRowIsNamedWithWhatToDo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "refused by the database") {
+            // Only from here on: a table with no trigger is written in
+            // counted runs in process, and a held row must fail there too.
+            db.execute("CREATE EXCEPTION PRICE_LOCKED 'The price of 1002 is locked'");
+            db.execute("CREATE TRIGGER PLU_LOCK FOR MAS_PLU BEFORE UPDATE AS "
+                       "BEGIN IF (NEW.M_CODE = '1002' AND NEW.M_Price = 9.99) THEN EXCEPTION PRICE_LOCKED; END");
+            db.execute("GRANT USAGE ON EXCEPTION PRICE_LOCKED TO TRIGGER PLU_LOCK");
+        }
         if (c.held) {
             till.startTransaction({false, 1});
             firebird::Query(till).runStatement("UPDATE MAS_PLU SET M_NAME = 'ON SALE' WHERE M_CODE = '1002'");

@@ -187,8 +187,12 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
                  },
                  [](const update::PriceWrite&) { return std::nullopt; }},
                 way);
+            // In a transaction, as a pass writes: in process the per-row way
+            // then goes in counted runs, its stored values foreseen.
+            session.startTransaction(update::passTransaction());
             for (const std::string& n : written) writer.add({"01", "B" + n, one, priceTexts[std::stoul(n)], {}});
             writer.flush();
+            session.commit();
             ASSERT_EQ(reported.size(), written.size());
             const std::map<std::string, std::string> stored = exactPrices(table);
             for (std::size_t i = 0; i < written.size(); ++i) {
