@@ -5,7 +5,7 @@ namespace update {
 std::string selectStatement(const PriceTable& table)
 {
     return std::string("SELECT M_MENUCODE, M_CODE, M_Price, M_PROGRAM") + (table.scanned ? ", M_DEPARTMENT" : "") +
-           " FROM " + table.name + " WHERE M_Price > 0";
+           " FROM " + table.name + " WHERE M_Price > 0 PLAN (" + table.name + " NATURAL)";
 }
 
 std::string rereadStatement(const PriceTable& table)

@@ -17,8 +17,10 @@ inline constexpr PriceTable priceTables[] = {
     {"MAS_SCAN_PLU", true},
 };
 
-// Every row with a price above 0, in the order the server returns them:
+// Every row with a price above 0, in the order the rows lie in the table
+// (the write order, WriteOrder.h), whatever indexes the table has:
 //   SELECT M_MENUCODE, M_CODE, M_Price, M_PROGRAM FROM MAS_PLU WHERE M_Price > 0
+//     PLAN (MAS_PLU NATURAL)
 std::string selectStatement(const PriceTable& table);
 
 // One row again by its key, for a price that changed under the pass:

@@ -4,7 +4,6 @@
 #include "pricing/Errors.h"
 #include "pricing/PriceEnvironment.h"
 #include "update/RowPricing.h"
-#include "update/WriteOrder.h"
 
 #include <optional>
 #include <vector>
@@ -28,15 +27,14 @@ public:
     {
     }
 
-    // Every matching row of the three tables priced, in the write order.
+    // Every matching row of the three tables priced, in the write order: the
+    // tables in turn, each table's rows as they were read.
     PassOutcome read(PassReport& report, TableWrites& writes)
     {
         observer_.phaseStarted(PassPhase::Reading);
-        for (std::size_t t = 0; t < std::size(priceTables); ++t) {
+        for (std::size_t t = 0; t < std::size(priceTables); ++t)
             if (readTable(priceTables[t], report.tables[t], writes[t]) == PassOutcome::Stopped)
                 return PassOutcome::Stopped;
-            sortInWriteOrder(writes[t], [t](const PriceWrite& w) { return WriteKey{t, w.menuCode, w.code}; });
-        }
         return PassOutcome::Completed;
     }
 
