@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace update {
 namespace {
@@ -146,15 +147,7 @@ void PriceWriter::writeCounted(PriceWrite write, const StoredPrice& stored)
         runSavepointStatement(savepoint_, "SAVEPOINT PRICE_RUN");
         updatesBeforeRun_ = session_.updatesOf(relationId_);
     }
-    firebird::PreparedStatement& update = statement(plainRow_, [&] {
-        return std::string("UPDATE ") + table_.name +
-               " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ?";
-    });
-    bindNewPrice(update, 0, write);
-    update.setString(1, write.menuCode);
-    update.setString(2, write.code);
-    write.guard.bind(update, 3);
-    ++executions_;
+    firebird::PreparedStatement& update = guardedUpdate(write, false);
     const Clock::time_point attempt = Clock::now();
     run_.push_back({std::move(write), stored});
     try {
@@ -176,17 +169,14 @@ void PriceWriter::endRun()
         return;
     }
     runSavepointStatement(releaseSavepoint_, "RELEASE SAVEPOINT PRICE_RUN ONLY");
-    std::vector<CountedRow> rows;
-    rows.swap(run_);
-    for (const CountedRow& row : rows) handlers_.applied(row.write, row.stored);
+    for (const CountedRow& row : std::exchange(run_, {})) handlers_.applied(row.write, row.stored);
 }
 
 void PriceWriter::writeRunAgain(std::optional<Clock::time_point> lastRowWaitingSince)
 {
     runSavepointStatement(rollbackToSavepoint_, "ROLLBACK TO SAVEPOINT PRICE_RUN");
     runSavepointStatement(releaseSavepoint_, "RELEASE SAVEPOINT PRICE_RUN ONLY");
-    std::vector<CountedRow> rows;
-    rows.swap(run_);
+    std::vector<CountedRow> rows = std::exchange(run_, {});
     for (std::size_t i = 0; i < rows.size(); ++i)
         writeRow(std::move(rows[i].write),
                  i + 1 == rows.size() && lastRowWaitingSince ? *lastRowWaitingSince : Clock::now());
@@ -407,20 +397,27 @@ void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
 // The stored value when the guard held; nullopt when it missed.
 std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
 {
-    firebird::PreparedStatement& update = statement(row_, [&] {
+    firebird::PreparedStatement& update = guardedUpdate(write, true);
+    update.execute();
+    // RETURNING gives null when no row was updated; a stored price is never
+    // null, since the guard compares it with a value.
+    if (update.columnIsNull(0)) return std::nullopt;
+    return StoredPrice::of(update.columnValue(0));
+}
+
+firebird::PreparedStatement& PriceWriter::guardedUpdate(const PriceWrite& write, bool returningStored)
+{
+    firebird::PreparedStatement& update = statement(returningStored ? row_ : plainRow_, [&] {
         return std::string("UPDATE ") + table_.name +
-               " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ? RETURNING M_Price";
+               " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ?" +
+               (returningStored ? " RETURNING M_Price" : "");
     });
     bindNewPrice(update, 0, write);
     update.setString(1, write.menuCode);
     update.setString(2, write.code);
     write.guard.bind(update, 3);
     ++executions_;
-    update.execute();
-    // RETURNING gives null when no row was updated; a stored price is never
-    // null, since the guard compares it with a value.
-    if (update.columnIsNull(0)) return std::nullopt;
-    return StoredPrice::of(update.columnValue(0));
+    return update;
 }
 
 // Whether the row holds the new price, as the engine converts it.

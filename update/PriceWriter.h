@@ -139,6 +139,9 @@ private:
     void writeRunAgain(std::optional<Clock::time_point> lastRowWaitingSince);
     void runSavepointStatement(std::unique_ptr<firebird::PreparedStatement>& slot, const char* sql);
     std::optional<StoredPrice> executeRow(const PriceWrite& write);
+    // The row's update guarded by its old price, bound and counted, ready to
+    // run; with returningStored the engine hands back what it stored.
+    firebird::PreparedStatement& guardedUpdate(const PriceWrite& write, bool returningStored);
     bool holdsNewPrice(const PriceWrite& write);
     StoredPrice storedNow(const PriceWrite& write);
     void bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write);
