@@ -33,7 +33,7 @@
 // back to the same double, a NUMERIC price as its exact decimal; codes keep
 // their bytes (RFC 4180 quoting). The password is never written. Readers
 // skip "#" records they do not know. Rows come in the order the pass wrote
-// them (update/WriteOrder.h).
+// them (the write order, update/PriceTables.h).
 //
 // The rows and the records up to "pending" are on disk (fsync) before the
 // transaction commits; "committed" is added after the commit returns. A

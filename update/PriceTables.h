@@ -1,6 +1,21 @@
 #pragma once
 // The three back-office tables whose selling prices the pass rewrites, in
 // the order it walks them, and the statements it reads them with.
+//
+// Their order is also the write order, the one order in which every writer
+// of prices takes rows: the tables as priceTables lists them (MAS_DEPARTMENT,
+// MAS_PLU, MAS_SCAN_PLU), and within a table the order the rows lie in it,
+// which is the order a natural scan reads them (selectStatement). A row keeps
+// its place when it is updated, so every pass that reads a table meets the
+// rows it shares with another pass in the same order; a revert takes its rows
+// in its journal's order, the order its pass wrote them.
+//
+// Two writers of one database that both keep it (a pass, a revert, a second
+// pass of the same change) never wait for each other in a circle, so they
+// never deadlock: the first to reach a row both want holds it, and the other
+// waits there until the first has committed or rolled back. Writing where the
+// rows lie, rather than in the order of their codes, also visits each page of
+// the table once.
 #include <string>
 
 namespace update {
@@ -18,7 +33,7 @@ inline constexpr PriceTable priceTables[] = {
 };
 
 // Every row with a price above 0, in the order the rows lie in the table
-// (the write order, WriteOrder.h), whatever indexes the table has:
+// (the write order, above), whatever indexes the table has:
 //   SELECT M_MENUCODE, M_CODE, M_Price, M_PROGRAM FROM MAS_PLU WHERE M_Price > 0
 //     PLAN (MAS_PLU NATURAL)
 std::string selectStatement(const PriceTable& table);

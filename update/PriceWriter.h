@@ -13,7 +13,7 @@
 // price, it met this very change made by another pass: `alreadyChanged`, and
 // it is left as it is. Otherwise it is handed to `missed`, which reads it
 // again and may return a new write for it; that is written before any later
-// row, so rows are always taken in the order given (see WriteOrder.h).
+// row, so rows are always taken in the order given (see PriceTables.h).
 //
 // A row held by another transaction is tried again until it has waited
 // `lockWaitSeconds` (counted from the start of the execution that met it),

@@ -8,7 +8,7 @@
 // one moment), each matching row priced; no row is taken meanwhile.
 //
 // Writing: every new price in one transaction, the rows taken in the one
-// order every writer keeps (WriteOrder.h), then the commit. All or nothing:
+// order every writer keeps (PriceTables.h), then the commit. All or nothing:
 // any failure (or a stop, in either phase) leaves every price as it was.
 //
 // Tills keep selling meanwhile: the writing transaction sees committed data,
@@ -95,7 +95,7 @@ class PassRecorder {
 public:
     virtual ~PassRecorder() = default;
     // A row whose stored price the pass has changed, as soon as it is written.
-    // Rows come in the write order (WriteOrder.h).
+    // Rows come in the write order (PriceTables.h).
     virtual void priceChanged(const PriceChange& change) = 0;
     // A row that already held the new price (see TableCounts::alreadyChanged).
     virtual void priceAlreadyChanged(const PriceTable&, const std::string& /*menuCode*/, const std::string& /*code*/)

@@ -1,4 +1,4 @@
-// Every writer takes rows in one order (update/WriteOrder.h): the tables in
+// Every writer takes rows in one order (update/PriceTables.h): the tables in
 // their fixed order, then each table's rows where they lie in it. The pass
 // hands its changes to the journal in that order too, and a revert follows it.
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "UpdatePassTestFixture.h"
-#include "update/WriteOrder.h"
 
 namespace {
 
@@ -23,13 +22,6 @@ public:
     }
     std::vector<std::string> rows;
 };
-
-TEST(WriteRankTest, TablesComeInTheirFixedOrder)
-{
-    EXPECT_EQ(update::writeRank(update::priceTables[0]), 0u);
-    EXPECT_EQ(update::writeRank(update::priceTables[2]), 2u);
-    EXPECT_EQ(update::writeRank(update::PriceTable{"MAS_OTHER", false}), std::size(update::priceTables));
-}
 
 // Rows stored out of the order of their codes and of their prices, one of them
 // updated before the pass (an update leaves a row where it lies): the pass
