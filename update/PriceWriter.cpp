@@ -17,6 +17,9 @@ constexpr int kMaxRereads = 10;
 // Rows in one counted run: the engine's count is asked once per run, and a
 // run with a missed guard is written again.
 constexpr std::size_t kCountedRunRows = 256;
+// Rows per execution within a counted run: every call into the engine costs
+// it a little, a block its procedural steps.
+constexpr std::size_t kCountedBlockRows = 32;
 
 // Typed parameters per row: menu code, code, new price, guard.
 constexpr unsigned kTypedParameters = 4;
@@ -72,7 +75,8 @@ std::string refusedRowMessage(const PriceTable& table, const PriceWrite& write, 
 PriceWriter::PriceWriter(firebird::DatabaseSession& session, const PriceTable& table, int lockWaitSeconds,
                          Handlers handlers, WriteWay way)
     : session_(session), table_(table), lockWait_(std::max(lockWaitSeconds, 1)), handlers_(std::move(handlers)),
-      way_(way), typedRows_(session.throughServer() ? kTypedRowsToServer : kTypedRowsInProcess)
+      way_(way), typedRows_(session.throughServer() ? kTypedRowsToServer : kTypedRowsInProcess),
+      countedBlockRows_(kCountedBlockRows)
 {
 }
 
@@ -146,24 +150,72 @@ void PriceWriter::writeCounted(PriceWrite write, const StoredPrice& stored)
     if (run_.empty()) {
         runSavepointStatement(savepoint_, "SAVEPOINT PRICE_RUN");
         updatesBeforeRun_ = session_.updatesOf(relationId_);
+        runWritten_ = 0;
     }
-    firebird::PreparedStatement& update = guardedUpdate(write, false);
-    const Clock::time_point attempt = Clock::now();
     run_.push_back({std::move(write), stored});
-    try {
-        update.execute();
-    } catch (const firebird::DatabaseError&) {
-        // Met again on its own, with the engine's words; a held row's wait
-        // counts from this attempt.
-        writeRunAgain(attempt);
-        return;
+    if (prepareCountedBlock()) {
+        if (run_.size() - runWritten_ == countedBlockRows_ && !writeCountedBlock()) return;
+    } else {
+        firebird::PreparedStatement& update = guardedUpdate(run_.back().write, false);
+        const Clock::time_point attempt = Clock::now();
+        try {
+            update.execute();
+        } catch (const firebird::DatabaseError&) {
+            // Met again on its own, with the engine's words; a held row's wait
+            // counts from this attempt.
+            writeRunAgain(attempt);
+            return;
+        }
+        runWritten_ = run_.size();
     }
     if (run_.size() == kCountedRunRows) endRun();
+}
+
+bool PriceWriter::prepareCountedBlock()
+{
+    while (!countedBlock_ && countedBlockRows_ >= 2) {
+        try {
+            countedBlock_ = std::make_unique<firebird::PreparedStatement>(session_, countedBlock(table_, countedBlockRows_));
+        } catch (const firebird::DatabaseError&) {
+            countedBlockRows_ /= 2;  // too much for this engine
+        }
+    }
+    return countedBlock_ != nullptr;
+}
+
+bool PriceWriter::writeCountedBlock()
+{
+    firebird::PreparedStatement& block = *countedBlock_;
+    for (std::size_t i = 0; i < countedBlockRows_; ++i) {
+        const auto at = static_cast<unsigned>(i * kTypedParameters);
+        if (runWritten_ + i < run_.size()) {
+            const CountedRow& row = run_[runWritten_ + i];
+            block.setString(at, row.write.menuCode);
+            block.setString(at + 1, row.write.code);
+            row.stored.bind(block, at + 2);
+            row.write.guard.bind(block, at + 3);
+        } else {
+            for (unsigned p = 0; p < kTypedParameters; ++p) block.setNull(at + p);
+        }
+    }
+    ++executions_;
+    try {
+        block.execute();
+    } catch (const firebird::DatabaseError&) {
+        // Which row failed is not known: every row of the run is met again on
+        // its own, with the engine's words; a held row waits its whole limit
+        // there, at most the transaction's own short wait more in all.
+        writeRunAgain(std::nullopt);
+        return false;
+    }
+    runWritten_ = run_.size();
+    return true;
 }
 
 void PriceWriter::endRun()
 {
     if (run_.empty()) return;
+    if (runWritten_ < run_.size() && !writeCountedBlock()) return;
     if (session_.updatesOf(relationId_) - updatesBeforeRun_ != run_.size()) {
         writeRunAgain(std::nullopt);
         return;

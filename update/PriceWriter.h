@@ -95,7 +95,7 @@ public:
     void prepare(const PriceWrite& first)
     {
         prepareBlock(first);
-        countedRunsUsable();
+        if (countedRunsUsable() && way_ == WriteWay::PerRow) prepareCountedBlock();
     }
     void add(PriceWrite write);
     // Writes whatever is still queued.
@@ -128,13 +128,19 @@ private:
     // Counted runs: in process, a row whose stored price is certain
     // beforehand (StoredPrice::certainOf) costs the engine no returned value.
     // Up to kCountedRunRows such rows are written with plain guarded updates
-    // after a savepoint; the engine's count of updates to the table then
-    // tells whether every guard held. Where one missed or a row failed, the
-    // run goes back to its savepoint and its rows are written again one by
-    // one, as any row is, so rows are still taken in the order given.
+    // after a savepoint, a block of them per call into the engine with the
+    // certain price bound in the column's own type (countedBlock in
+    // WriteBlocks.h); the engine's count of updates to the table then tells
+    // whether every guard held. Where one missed or a row failed, the run
+    // goes back to its savepoint and its rows are written again one by one,
+    // as any row is, so rows are still taken in the order given.
     bool countedRunsUsable();
     std::optional<StoredPrice> certainStoredPrice(const PriceWrite& write) const;
     void writeCounted(PriceWrite write, const StoredPrice& stored);
+    bool prepareCountedBlock();
+    // Writes the run's rows not yet written in one block; false when the
+    // block failed and the run was written again row by row.
+    bool writeCountedBlock();
     void endRun();
     void writeRunAgain(std::optional<Clock::time_point> lastRowWaitingSince);
     void runSavepointStatement(std::unique_ptr<firebird::PreparedStatement>& slot, const char* sql);
@@ -164,6 +170,9 @@ private:
     int relationId_ = 0;
     std::vector<CountedRow> run_;
     std::uint64_t updatesBeforeRun_ = 0;
+    std::size_t runWritten_ = 0;  // rows of the run handed to the engine
+    std::unique_ptr<firebird::PreparedStatement> countedBlock_;
+    std::size_t countedBlockRows_;
     std::unique_ptr<firebird::PreparedStatement> plainRow_, savepoint_, releaseSavepoint_, rollbackToSavepoint_;
     std::size_t executions_ = 0;
 };

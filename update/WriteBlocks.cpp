@@ -72,6 +72,21 @@ std::string typedBlock(const PriceTable& table, std::size_t rows)
            " SUSPEND; WHEN ANY DO BEGIN failure = GDSCODE; SUSPEND; END END";
 }
 
+std::string countedBlock(const PriceTable& table, std::size_t rows)
+{
+    const std::string menuType = columnType(table, "M_MENUCODE"), codeType = columnType(table, "M_CODE"),
+                      priceType = columnType(table, "M_Price");
+    std::string inputs, body;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string n = std::to_string(i);
+        inputs += (i ? ", m" : "m") + n + " " + menuType + " = ?, c" + n + " " + codeType + " = ?, p" + n + " " +
+                  priceType + " = ?, g" + n + " " + priceType + " = ?";
+        body += std::string(" UPDATE ") + table.name + " SET M_Price = :p" + n + " WHERE M_MENUCODE = :m" + n +
+                " AND M_CODE = :c" + n + " AND M_Price = :g" + n + ";";
+    }
+    return "EXECUTE BLOCK (" + inputs + ") AS BEGIN" + body + " END";
+}
+
 std::string packedBlock(const PriceTable& table, bool binaryColumn, bool exactNewPrices)
 {
     const std::string priceType = columnType(table, "M_Price");

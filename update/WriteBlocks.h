@@ -31,6 +31,15 @@ namespace update {
 inline constexpr std::size_t kTypedRowsMax = 127;
 std::string typedBlock(const PriceTable& table, std::size_t rows);
 
+// Blocks of plain guarded updates, no value handed back, for rows whose
+// stored price is known beforehand: a place of four per row (menu code,
+// code, the price to store and the guard, both in the column's own type).
+// Whether every guard held is told by the engine's count of updates to the
+// table; unused places are null and match no row. Each row names its table
+// once.
+inline constexpr std::size_t kCountedRowsMax = 254;
+std::string countedBlock(const PriceTable& table, std::size_t rows);
+
 // Blocks whose rows come packed into kPackedParts long text parameters, one
 // table reference for all rows, so that thousands of rows cost one round trip.
 // A row is a series of fields, each a length byte and that many bytes:
