@@ -141,6 +141,7 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
                         return std::nullopt;
                     }},
                 update::cheapestWayFor(connected));
+            writer.expectRows(journal.rows[t]);
             JournalRows rows(journal.file);
             JournalRow row;
             while (rows.next(row))

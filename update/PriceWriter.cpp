@@ -76,9 +76,11 @@ PriceWriter::PriceWriter(firebird::DatabaseSession& session, const PriceTable& t
                          Handlers handlers, WriteWay way)
     : session_(session), table_(table), lockWait_(std::max(lockWaitSeconds, 1)), handlers_(std::move(handlers)),
       way_(way), typedRows_(session.throughServer() ? kTypedRowsToServer : kTypedRowsInProcess),
-      countedBlockRows_(kCountedBlockRows)
+      packedParts_(kPackedPartsMax), countedBlockRows_(kCountedBlockRows)
 {
 }
+
+void PriceWriter::expectRows(std::size_t rows) { packedParts_ = packedPartsFor(rows); }
 
 PriceWriter::~PriceWriter() = default;
 
@@ -285,7 +287,7 @@ bool PriceWriter::prepareBlock(const PriceWrite& first)
                 binaryColumn_ = binaryKind(first.guard);
                 blockTakesExactPrices_ = !first.exact.isNull();
                 block_ = std::make_unique<firebird::PreparedStatement>(
-                    session_, packedBlock(table_, binaryColumn_, blockTakesExactPrices_));
+                    session_, packedBlock(table_, binaryColumn_, blockTakesExactPrices_, packedParts_));
             } else {
                 block_ = std::make_unique<firebird::PreparedStatement>(session_, typedBlock(table_, typedRows_));
             }
@@ -331,7 +333,7 @@ PriceWriter::Run PriceWriter::runTyped(const std::vector<PriceWrite>& rows, std:
 
 PriceWriter::Run PriceWriter::runPacked(const std::vector<PriceWrite>& rows, std::size_t start)
 {
-    std::vector<std::string> parts(kPackedParts);
+    std::vector<std::string> parts(packedParts_);
     std::vector<StoredPrice> expected;
     std::size_t part = 0;
     std::string packed;

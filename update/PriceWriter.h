@@ -90,6 +90,9 @@ public:
     PriceWriter(const PriceWriter&) = delete;
     PriceWriter& operator=(const PriceWriter&) = delete;
 
+    // How many rows are coming, before the first is added: packed blocks are
+    // sized for them (see packedPartsFor in WriteBlocks.h).
+    void expectRows(std::size_t rows);
     // Prepares the block for rows like `first` ahead of the writing (no row
     // is taken), so the writing transaction spends no round trip on it.
     void prepare(const PriceWrite& first)
@@ -165,6 +168,7 @@ private:
     std::unique_ptr<firebird::PreparedStatement> block_;
     bool blockTakesExactPrices_ = false;
     bool binaryColumn_ = false;
+    std::size_t packedParts_;
     std::unique_ptr<firebird::PreparedStatement> row_, sameAsNew_, stored_;
     std::optional<bool> countedRuns_;  // found out once, ahead of the writing
     int relationId_ = 0;

@@ -47,6 +47,7 @@ public:
             if (writes[t].empty()) continue;
             writers_[t].emplace(session_, priceTables[t], settings_.lockTimeoutSeconds,
                                 handlersFor(priceTables[t], report.tables[t], rereads_[t]), way);
+            writers_[t]->expectRows(writes[t].size());
             writers_[t]->prepare(writes[t].front());
         }
     }

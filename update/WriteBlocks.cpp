@@ -1,5 +1,6 @@
 #include "update/WriteBlocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -87,11 +88,17 @@ std::string countedBlock(const PriceTable& table, std::size_t rows)
     return "EXECUTE BLOCK (" + inputs + ") AS BEGIN" + body + " END";
 }
 
-std::string packedBlock(const PriceTable& table, bool binaryColumn, bool exactNewPrices)
+std::size_t packedPartsFor(std::size_t rows)
+{
+    const std::size_t bytes = std::min(rows, kPackedRowsMax) * kPackedRowBytes;
+    return std::clamp<std::size_t>((bytes + kPackedPartBytes - 1) / kPackedPartBytes, 1, kPackedPartsMax);
+}
+
+std::string packedBlock(const PriceTable& table, bool binaryColumn, bool exactNewPrices, std::size_t parts)
 {
     const std::string priceType = columnType(table, "M_Price");
     std::string inputs, pick = " d = CASE part";
-    for (std::size_t i = 1; i <= kPackedParts; ++i) {
+    for (std::size_t i = 1; i <= parts; ++i) {
         const std::string n = std::to_string(i);
         inputs += (i > 1 ? ", d" : "d") + n + " VARCHAR(" + std::to_string(kPackedPartBytes) + ") CHARACTER SET NONE = ?";
         pick += " WHEN " + n + " THEN d" + n;
@@ -117,7 +124,7 @@ std::string packedBlock(const PriceTable& table, bool binaryColumn, bool exactNe
            " DECLARE p " + priceType + "; DECLARE g " + priceType + "; DECLARE x " + priceType + ";"
            " DECLARE a " + priceType + "; DECLARE cur " + priceType + ";"
            " BEGIN st = '';"
-           " WHILE (part < " + std::to_string(kPackedParts) + ") DO BEGIN part = part + 1;" + pick +
+           " WHILE (part < " + std::to_string(parts) + ") DO BEGIN part = part + 1;" + pick +
            " pos = 1; len = COALESCE(OCTET_LENGTH(d), 0);"
            " WHILE (pos <= len) DO BEGIN" + row + " END END"
            " st = st || ch; SUSPEND;"

@@ -40,18 +40,27 @@ std::string typedBlock(const PriceTable& table, std::size_t rows);
 inline constexpr std::size_t kCountedRowsMax = 254;
 std::string countedBlock(const PriceTable& table, std::size_t rows);
 
-// Blocks whose rows come packed into kPackedParts long text parameters, one
-// table reference for all rows, so that thousands of rows cost one round trip.
+// Blocks whose rows come packed into up to kPackedPartsMax long text
+// parameters, one table reference for all rows, so that thousands of rows
+// cost one round trip.
 // A row is a series of fields, each a length byte and that many bytes:
 //   menu code, code, new price, guard, expected stored price
 // the new price as its literal text (or, with exactNewPrices, coded like the
 // guard). A price of a binary column (DOUBLE PRECISION, FLOAT) is coded as two
 // fields, the decimal digits of m and of e, for the value m / 2^e exactly; a
 // NUMERIC one as its exact decimal text. An empty expected price is null.
-inline constexpr std::size_t kPackedParts = 32;
+inline constexpr std::size_t kPackedPartsMax = 32;
 inline constexpr std::size_t kPackedPartBytes = 32765;
 inline constexpr std::size_t kPackedRowsMax = 32000;  // statuses fit one text output
-std::string packedBlock(const PriceTable& table, bool binaryColumn, bool exactNewPrices);
+std::string packedBlock(const PriceTable& table, bool binaryColumn, bool exactNewPrices, std::size_t parts);
+
+// Parts for a table of `rows` rows to write: as few as hold them (about
+// kPackedRowBytes a row; a row that does not fit goes in the next
+// execution). Both ends hold every part's full size in memory for as long as
+// the statement lives, 1 MB at most, which a small store should not pay.
+//   packedPartsFor(2000) == 6, packedPartsFor(0) == 1, packedPartsFor(75000) == 32
+inline constexpr std::size_t kPackedRowBytes = 96;
+std::size_t packedPartsFor(std::size_t rows);
 
 // Appends one price in the coding above; false when it has none (a value
 // that is not finite, or no exact binary form within the engine's reach).

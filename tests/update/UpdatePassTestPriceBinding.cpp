@@ -4,6 +4,8 @@
 #include <map>
 #include <random>
 #include <cstdint>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "UpdatePassTestFixture.h"
@@ -233,26 +235,46 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
     }
 }
 
-// A packed block spans its long parameters: a few thousand rows, one round trip.
+// A packed block spans its long parameters: a few thousand rows, one round
+// trip. Its parts are sized for the rows the writer is told of; told too few,
+// the rows that do not fit go in another execution, none lost.
 TEST_P(BatchedPriceBindingTest, ThousandsOfRowsGoInOnePackedBlock)
 {
     constexpr std::size_t kRows = 3000;  // more than one text parameter holds
     Query insert(session);
     insert.runStatement("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < " + std::to_string(kRows) +
                         ") DO BEGIN INSERT INTO TWIN_DOUBLE VALUES ('01', 'R' || :i, 1); i = i + 1; END END");
-    int applied = 0;
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> told;  // nothing: not told
+        double from, to;
+        bool oneExecution;
+    };
+    const Case cases[] = {{"not told", std::nullopt, 1, 2.5, true},
+                          {"told its rows", kRows, 2.5, 3.5, true},
+                          {"told too few", 10, 3.5, 4.5, false}};
     const update::PriceTable table{"TWIN_DOUBLE", false};
-    update::PriceWriter writer(session, table, 1,
-                               {[&](const update::PriceWrite&, const update::StoredPrice&) { ++applied; },
-                                [](const update::PriceWrite&) { return std::nullopt; }},
-                               update::WriteWay::Packed);
-    for (std::size_t i = 0; i < kRows; ++i)
-        writer.add({"01", "R" + std::to_string(i), update::StoredPrice::ofDouble(1), "2.5", {}});
-    writer.flush();
-    EXPECT_EQ(applied, int(kRows));
-    EXPECT_EQ(writer.executions(), 1u);
-    insert.openSelect("SELECT COUNT(*) FROM TWIN_DOUBLE WHERE M_Price = 2.5");
-    EXPECT_EQ(insert.columnAsString(0), std::to_string(kRows));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int applied = 0;
+        update::PriceWriter writer(session, table, 1,
+                                   {[&](const update::PriceWrite&, const update::StoredPrice&) { ++applied; },
+                                    [](const update::PriceWrite&) { return std::nullopt; }},
+                                   update::WriteWay::Packed);
+        if (c.told) writer.expectRows(*c.told);
+        std::ostringstream newPrice;
+        newPrice << c.to;
+        for (std::size_t i = 0; i < kRows; ++i)
+            writer.add({"01", "R" + std::to_string(i), update::StoredPrice::ofDouble(c.from), newPrice.str(), {}});
+        writer.flush();
+        EXPECT_EQ(applied, int(kRows));
+        if (c.oneExecution)
+            EXPECT_EQ(writer.executions(), 1u);
+        else
+            EXPECT_GT(writer.executions(), 1u);
+        insert.openSelect("SELECT COUNT(*) FROM TWIN_DOUBLE WHERE M_Price = " + newPrice.str());
+        EXPECT_EQ(insert.columnAsString(0), std::to_string(kRows));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, BatchedPriceBindingTest, ::testing::Bool(),
