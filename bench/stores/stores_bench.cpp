@@ -6,7 +6,11 @@
 // Firebird servers on 127.0.0.1 (stores dealt round-robin, each server with
 // passwords of its own, given by a password file per server as a chain
 // does), reached through a relay per server that delays every chunk by half
-// the round trip each way (this kernel has no netem). The servers start
+// the round trip each way (this kernel has no netem). Each store has a till
+// attached (an idle attachment straight to its server, with an open snapshot
+// transaction), as a store's database has on the night: the server then
+// holds the database open, as it does at a store, instead of opening it for
+// the program and closing it after; --no-tills leaves them out. The servers start
 // before anything is timed. The program runs as a whole process each time,
 // connecting and journals included; its peak resident memory is read from
 // /proc while it runs, and the CPU time of the program, the servers and the
@@ -36,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "IdleTill.h"
 #include "journal/Csv.h"
 #include "support/DelayProxy.h"
 #include "support/FirebirdServer.h"
@@ -56,6 +61,7 @@ struct Options {
     int roundTripMs = 50;
     int jobs = 16;
     int servers = 16;  // see the README for why not one per store
+    bool tills = true;
 };
 
 struct Run {
@@ -280,13 +286,18 @@ int runBenchmark(const Options& options)
 
     // A copy per store (and one for the store alone), store i on server
     // i mod --servers, which opens it by path.
+    std::vector<std::unique_ptr<update_bench::IdleTill>> tills;
     auto copies = [&](const std::string& name, int count) {
+        tills.clear();
         std::string stores = "store,database,user,password_file\n";
         for (int i = 0; i < count; ++i) {
             const fs::path folder = scratch / name / std::to_string(i);
             fs::create_directories(folder);
             fs::copy_file(original.path(), folder / original.path().filename());
             const Served& at = served[i % served.size()];
+            if (options.tills)
+                tills.push_back(std::make_unique<update_bench::IdleTill>(
+                    at.server->connectionParams(folder / original.path().filename())));
             stores += name + " " + std::to_string(i + 1) + ",127.0.0.1/" + std::to_string(at.link->port()) + ":" +
                       (folder / original.path().filename()).string() + "," + FirebirdServer::kProgramUser + "," +
                       at.passwordFile.string() + "\n";
@@ -306,6 +317,7 @@ int runBenchmark(const Options& options)
                                     (scratch / name / "journal").string(), "--report", report.string()},
                                    scratch, environment, serverPids);
         readReport(report, run);
+        tills.clear();
         fs::remove_all(scratch / name);
         return run;
     };
@@ -314,9 +326,12 @@ int runBenchmark(const Options& options)
     std::printf("data: %d stores of %d rows (%lld prices to change in each), %d ms round trip through a delaying "
                 "relay, --jobs %d\n"
                 "servers: %d private Firebird servers, stores dealt round-robin, a relay each (started in %.1f s, "
-                "before any timing)\n\n",
+                "before any timing)\n"
+                "tills: %s\n\n",
                 options.stores, options.rows, one.changedEach, options.roundTripMs, options.jobs, serverCount,
-                startSeconds);
+                startSeconds,
+                options.tills ? "one attached to each store, straight to its server, idle with an open transaction"
+                              : "none (--no-tills): each store's server opens the database for the program alone");
     std::fflush(stdout);
     const int fewStores = std::min(options.jobs, options.stores);
     const Run few = apply("few", fewStores, options.jobs);
@@ -359,7 +374,7 @@ int runBenchmark(const Options& options)
 int usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--stores N] [--rows N] [--round-trip MS] [--jobs N] [--servers N]\n"
+                 "usage: %s [--stores N] [--rows N] [--round-trip MS] [--jobs N] [--servers N] [--no-tills]\n"
                  "defaults: 50 stores of 4000 rows, 50 ms round trip, --jobs 16, --servers %d\n"
                  "(--servers: how many private Firebird servers serve the stores, dealt round-robin)\n",
                  program, Options{}.servers);
@@ -373,6 +388,10 @@ int main(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--no-tills") {
+            options.tills = false;
+            continue;
+        }
         const int value = i + 1 < argc ? std::atoi(argv[i + 1]) : 0;
         int* field = option == "--stores" ? &options.stores
                      : option == "--rows" ? &options.rows
