@@ -20,6 +20,8 @@ constexpr std::size_t kCountedRunRows = 256;
 // Rows per execution within a counted run: every call into the engine costs
 // it a little, a block its procedural steps.
 constexpr std::size_t kCountedBlockRows = 32;
+// A block fits one statement, and a full run is whole blocks, none padded.
+static_assert(kCountedBlockRows <= kCountedRowsMax && kCountedRunRows % kCountedBlockRows == 0);
 
 // Typed parameters per row: menu code, code, new price, guard.
 constexpr unsigned kTypedParameters = 4;
