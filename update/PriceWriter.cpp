@@ -78,7 +78,7 @@ PriceWriter::PriceWriter(firebird::DatabaseSession& session, const PriceTable& t
                          Handlers handlers, WriteWay way)
     : session_(session), table_(table), lockWait_(std::max(lockWaitSeconds, 1)), handlers_(std::move(handlers)),
       way_(way), typedRows_(session.throughServer() ? kTypedRowsToServer : kTypedRowsInProcess),
-      packedParts_(kPackedPartsMax), countedBlockRows_(kCountedBlockRows)
+      packedParts_(kPackedPartsMax)
 {
 }
 
@@ -132,11 +132,16 @@ bool PriceWriter::countedRunsUsable()
                       "AND COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0) FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = ?");
         table.setString(0, table_.name);
         table.open();
-        if (table.fetch() && firebird::fieldInteger(table.columnValue(1)) == 0) {
-            relationId_ = static_cast<int>(firebird::fieldInteger(table.columnValue(0)));
-            countedRuns_ = true;
-        }
+        const bool noTrigger = table.fetch() && firebird::fieldInteger(table.columnValue(1)) == 0;
+        if (noTrigger) relationId_ = static_cast<int>(firebird::fieldInteger(table.columnValue(0)));
         table.closeCursor();
+        if (!noTrigger) return false;
+        try {
+            countedBlock_ = std::make_unique<firebird::PreparedStatement>(session_, countedBlock(table_, kCountedBlockRows));
+            countedRuns_ = true;
+        } catch (const firebird::DatabaseError&) {
+            // An engine that will not take the block: each row has its own statement.
+        }
     }
     return *countedRuns_;
 }
@@ -157,40 +162,14 @@ void PriceWriter::writeCounted(PriceWrite write, const StoredPrice& stored)
         runWritten_ = 0;
     }
     run_.push_back({std::move(write), stored});
-    if (prepareCountedBlock()) {
-        if (run_.size() - runWritten_ == countedBlockRows_ && !writeCountedBlock()) return;
-    } else {
-        firebird::PreparedStatement& update = guardedUpdate(run_.back().write, false);
-        const Clock::time_point attempt = Clock::now();
-        try {
-            update.execute();
-        } catch (const firebird::DatabaseError&) {
-            // Met again on its own, with the engine's words; a held row's wait
-            // counts from this attempt.
-            writeRunAgain(attempt);
-            return;
-        }
-        runWritten_ = run_.size();
-    }
+    if (run_.size() - runWritten_ == kCountedBlockRows && !writeCountedBlock()) return;
     if (run_.size() == kCountedRunRows) endRun();
-}
-
-bool PriceWriter::prepareCountedBlock()
-{
-    while (!countedBlock_ && countedBlockRows_ >= 2) {
-        try {
-            countedBlock_ = std::make_unique<firebird::PreparedStatement>(session_, countedBlock(table_, countedBlockRows_));
-        } catch (const firebird::DatabaseError&) {
-            countedBlockRows_ /= 2;  // too much for this engine
-        }
-    }
-    return countedBlock_ != nullptr;
 }
 
 bool PriceWriter::writeCountedBlock()
 {
     firebird::PreparedStatement& block = *countedBlock_;
-    for (std::size_t i = 0; i < countedBlockRows_; ++i) {
+    for (std::size_t i = 0; i < kCountedBlockRows; ++i) {
         const auto at = static_cast<unsigned>(i * kTypedParameters);
         if (runWritten_ + i < run_.size()) {
             const CountedRow& row = run_[runWritten_ + i];
@@ -209,7 +188,7 @@ bool PriceWriter::writeCountedBlock()
         // Which row failed is not known: every row of the run is met again on
         // its own, with the engine's words; a held row waits its whole limit
         // there, at most the transaction's own short wait more in all.
-        writeRunAgain(std::nullopt);
+        writeRunAgain();
         return false;
     }
     runWritten_ = run_.size();
@@ -221,21 +200,18 @@ void PriceWriter::endRun()
     if (run_.empty()) return;
     if (runWritten_ < run_.size() && !writeCountedBlock()) return;
     if (session_.updatesOf(relationId_) - updatesBeforeRun_ != run_.size()) {
-        writeRunAgain(std::nullopt);
+        writeRunAgain();
         return;
     }
     runSavepointStatement(releaseSavepoint_, "RELEASE SAVEPOINT PRICE_RUN ONLY");
     for (const CountedRow& row : std::exchange(run_, {})) handlers_.applied(row.write, row.stored);
 }
 
-void PriceWriter::writeRunAgain(std::optional<Clock::time_point> lastRowWaitingSince)
+void PriceWriter::writeRunAgain()
 {
     runSavepointStatement(rollbackToSavepoint_, "ROLLBACK TO SAVEPOINT PRICE_RUN");
     runSavepointStatement(releaseSavepoint_, "RELEASE SAVEPOINT PRICE_RUN ONLY");
-    std::vector<CountedRow> rows = std::exchange(run_, {});
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        writeRow(std::move(rows[i].write),
-                 i + 1 == rows.size() && lastRowWaitingSince ? *lastRowWaitingSince : Clock::now());
+    for (CountedRow& row : std::exchange(run_, {})) writeRow(std::move(row.write), Clock::now());
 }
 
 void PriceWriter::runSavepointStatement(std::unique_ptr<firebird::PreparedStatement>& slot, const char* sql)
@@ -453,27 +429,20 @@ void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
 // The stored value when the guard held; nullopt when it missed.
 std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
 {
-    firebird::PreparedStatement& update = guardedUpdate(write, true);
-    update.execute();
-    // RETURNING gives null when no row was updated; a stored price is never
-    // null, since the guard compares it with a value.
-    if (update.columnIsNull(0)) return std::nullopt;
-    return StoredPrice::of(update.columnValue(0));
-}
-
-firebird::PreparedStatement& PriceWriter::guardedUpdate(const PriceWrite& write, bool returningStored)
-{
-    firebird::PreparedStatement& update = statement(returningStored ? row_ : plainRow_, [&] {
+    firebird::PreparedStatement& update = statement(row_, [&] {
         return std::string("UPDATE ") + table_.name +
-               " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ?" +
-               (returningStored ? " RETURNING M_Price" : "");
+               " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ? RETURNING M_Price";
     });
     bindNewPrice(update, 0, write);
     update.setString(1, write.menuCode);
     update.setString(2, write.code);
     write.guard.bind(update, 3);
     ++executions_;
-    return update;
+    update.execute();
+    // RETURNING gives null when no row was updated; a stored price is never
+    // null, since the guard compares it with a value.
+    if (update.columnIsNull(0)) return std::nullopt;
+    return StoredPrice::of(update.columnValue(0));
 }
 
 // Whether the row holds the new price, as the engine converts it.

@@ -98,7 +98,7 @@ public:
     void prepare(const PriceWrite& first)
     {
         prepareBlock(first);
-        if (countedRunsUsable() && way_ == WriteWay::PerRow) prepareCountedBlock();
+        if (way_ == WriteWay::PerRow) countedRunsUsable();
     }
     void add(PriceWrite write);
     // Writes whatever is still queued.
@@ -136,21 +136,18 @@ private:
     // WriteBlocks.h); the engine's count of updates to the table then tells
     // whether every guard held. Where one missed or a row failed, the run
     // goes back to its savepoint and its rows are written again one by one,
-    // as any row is, so rows are still taken in the order given.
+    // as any row is, so rows are still taken in the order given. Usable for
+    // a table with no active trigger, in process, once the block is prepared.
     bool countedRunsUsable();
     std::optional<StoredPrice> certainStoredPrice(const PriceWrite& write) const;
     void writeCounted(PriceWrite write, const StoredPrice& stored);
-    bool prepareCountedBlock();
     // Writes the run's rows not yet written in one block; false when the
     // block failed and the run was written again row by row.
     bool writeCountedBlock();
     void endRun();
-    void writeRunAgain(std::optional<Clock::time_point> lastRowWaitingSince);
+    void writeRunAgain();
     void runSavepointStatement(std::unique_ptr<firebird::PreparedStatement>& slot, const char* sql);
     std::optional<StoredPrice> executeRow(const PriceWrite& write);
-    // The row's update guarded by its old price, bound and counted, ready to
-    // run; with returningStored the engine hands back what it stored.
-    firebird::PreparedStatement& guardedUpdate(const PriceWrite& write, bool returningStored);
     bool holdsNewPrice(const PriceWrite& write);
     StoredPrice storedNow(const PriceWrite& write);
     void bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write);
@@ -176,8 +173,7 @@ private:
     std::uint64_t updatesBeforeRun_ = 0;
     std::size_t runWritten_ = 0;  // rows of the run handed to the engine
     std::unique_ptr<firebird::PreparedStatement> countedBlock_;
-    std::size_t countedBlockRows_;
-    std::unique_ptr<firebird::PreparedStatement> plainRow_, savepoint_, releaseSavepoint_, rollbackToSavepoint_;
+    std::unique_ptr<firebird::PreparedStatement> savepoint_, releaseSavepoint_, rollbackToSavepoint_;
     std::size_t executions_ = 0;
 };
 
