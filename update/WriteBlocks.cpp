@@ -22,11 +22,28 @@ std::string afterMiss(const PriceTable& table, const std::string& menu, const st
            statusesSoFar + " || 'm'; SUSPEND; EXIT; END";
 }
 
+// The row's update guarded by its old price; with `stored` named, what the
+// engine stored goes there.
 std::string guardedUpdate(const PriceTable& table, const std::string& menu, const std::string& code,
-                          const std::string& newPrice, const std::string& guard, const std::string& stored)
+                          const std::string& newPrice, const std::string& guard, const std::string& stored = {})
 {
     return std::string(" UPDATE ") + table.name + " SET M_Price = :" + newPrice + " WHERE M_MENUCODE = :" + menu +
-           " AND M_CODE = :" + code + " AND M_Price = :" + guard + " RETURNING M_Price INTO :" + stored + ";";
+           " AND M_CODE = :" + code + " AND M_Price = :" + guard +
+           (stored.empty() ? "" : " RETURNING M_Price INTO :" + stored) + ";";
+}
+
+// The typed places of `rows` rows, four a row: m0, c0, p0 (new price), g0 (guard), m1, ...
+std::string typedPlaces(const PriceTable& table, std::size_t rows)
+{
+    const std::string menuType = columnType(table, "M_MENUCODE"), codeType = columnType(table, "M_CODE"),
+                      priceType = columnType(table, "M_Price");
+    std::string places;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string n = std::to_string(i);
+        places += (i ? ", m" : "m") + n + " " + menuType + " = ?, c" + n + " " + codeType + " = ?, p" + n + " " +
+                  priceType + " = ?, g" + n + " " + priceType + " = ?";
+    }
+    return places;
 }
 
 // Reads the next field of part d into `target`.
@@ -55,19 +72,16 @@ std::string readPrice(const std::string& target, bool binary)
 
 std::string typedBlock(const PriceTable& table, std::size_t rows)
 {
-    const std::string menuType = columnType(table, "M_MENUCODE"), codeType = columnType(table, "M_CODE"),
-                      priceType = columnType(table, "M_Price");
-    std::string inputs, outputs, body;
+    const std::string priceType = columnType(table, "M_Price");
+    std::string outputs, body;
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string n = std::to_string(i);
-        inputs += (i ? ", m" : "m") + n + " " + menuType + " = ?, c" + n + " " + codeType + " = ?, p" + n + " " +
-                  priceType + " = ?, g" + n + " " + priceType + " = ?";
         outputs += ", a" + n + " " + priceType;
         body += guardedUpdate(table, "m" + n, "c" + n, "p" + n, "g" + n, "a" + n) +
                 " IF (ROW_COUNT = 0) THEN BEGIN" + afterMiss(table, "m" + n, "c" + n, "p" + n, "st") +
                 " st = st || 'a'; END ELSE st = st || 'u';";
     }
-    return "EXECUTE BLOCK (" + inputs + ") RETURNS (st VARCHAR(" + std::to_string(rows + 1) +
+    return "EXECUTE BLOCK (" + typedPlaces(table, rows) + ") RETURNS (st VARCHAR(" + std::to_string(rows + 1) +
            ") CHARACTER SET NONE, failure INTEGER" + outputs + ") AS DECLARE cur " + priceType +
            "; BEGIN st = '';" + body +
            " SUSPEND; WHEN ANY DO BEGIN failure = GDSCODE; SUSPEND; END END";
@@ -75,17 +89,12 @@ std::string typedBlock(const PriceTable& table, std::size_t rows)
 
 std::string countedBlock(const PriceTable& table, std::size_t rows)
 {
-    const std::string menuType = columnType(table, "M_MENUCODE"), codeType = columnType(table, "M_CODE"),
-                      priceType = columnType(table, "M_Price");
-    std::string inputs, body;
+    std::string body;
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string n = std::to_string(i);
-        inputs += (i ? ", m" : "m") + n + " " + menuType + " = ?, c" + n + " " + codeType + " = ?, p" + n + " " +
-                  priceType + " = ?, g" + n + " " + priceType + " = ?";
-        body += std::string(" UPDATE ") + table.name + " SET M_Price = :p" + n + " WHERE M_MENUCODE = :m" + n +
-                " AND M_CODE = :c" + n + " AND M_Price = :g" + n + ";";
+        body += guardedUpdate(table, "m" + n, "c" + n, "p" + n, "g" + n);
     }
-    return "EXECUTE BLOCK (" + inputs + ") AS BEGIN" + body + " END";
+    return "EXECUTE BLOCK (" + typedPlaces(table, rows) + ") AS BEGIN" + body + " END";
 }
 
 std::size_t packedPartsFor(std::size_t rows)
