@@ -288,7 +288,6 @@ int runBenchmark(const Options& options)
     // i mod --servers, which opens it by path.
     std::vector<std::unique_ptr<update_bench::IdleTill>> tills;
     auto copies = [&](const std::string& name, int count) {
-        tills.clear();
         std::string stores = "store,database,user,password_file\n";
         for (int i = 0; i < count; ++i) {
             const fs::path folder = scratch / name / std::to_string(i);
