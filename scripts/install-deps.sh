@@ -13,6 +13,9 @@ packages=(
   firebird3.0-server
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # The manual page's test (man, groff); the packages (dpkg-shlibdeps) and
+  # their check (unzip).
+  man-db groff-base dpkg-dev unzip
 )
 
 "$(dirname "$0")"/install-missing.sh "${packages[@]}"
