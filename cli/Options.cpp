@@ -94,7 +94,7 @@ std::set<int> optionsOf(Command command)
         allowed.insert(kChangeOptions.begin(), kChangeOptions.end());
         allowed.insert({kYes, kReport});
         break;
-    case Command::Revert: allowed.insert({kYes, kSettings, kJournalDir, kRun, kReport, kJobs}); break;
+    case Command::Revert: allowed.insert({kYes, kSettings, kJournalDir, kRun, kReport, kJobs, kStores}); break;
     case Command::History: allowed.insert({kJournalDir, kSettings, kCsv}); break;
     case Command::None: break;
     }
@@ -241,8 +241,9 @@ CommandLine parseCommandLine(int argc, char** argv)
     } else if (line.command == Command::Revert) {
         if (operands.size() == 1) line.journal = operands.front();
         else problems.push_back("revert takes one journal file (or --run RUN)");
-        const bool runOnly = std::any_of(seen.begin(), seen.end(), [](int id) { return id == kReport || id == kJobs; });
-        if (runOnly) problems.push_back("--report and --jobs go with revert --run");
+        const bool runOnly =
+            std::any_of(seen.begin(), seen.end(), [](int id) { return id == kReport || id == kJobs || id == kStores; });
+        if (runOnly) problems.push_back("--report, --jobs and --stores go with revert --run");
     } else if (line.command != Command::None && !operands.empty()) {
         // Not repeated: an argument typed by mistake may be a password.
         problems.push_back(std::string(commandName(line.command)) + " takes no arguments besides its options");

@@ -20,6 +20,7 @@
 #include "cli/RunReport.h"
 #include "cli/RunTable.h"
 #include "cli/StoreRunner.h"
+#include "cli/StoresFile.h"
 #include "cli/StoreWork.h"
 #include "cli/Terminal.h"
 #include "cli/UsageError.h"
@@ -43,6 +44,8 @@ struct RunStore {
     std::string name;  // the store's name in its stores file, else its database
     std::string notInEffect;  // why it is not reverted, when it is not
     StoreOutcome outcome{StoreOutcome::Failed, 0, 0, "not started", {}};
+    Login login;
+    std::string problem;  // known before connecting (its password file cannot be used)
     journal::RevertResult result;
     bool reverted = false;  // its revert ran to its end (committed or found nothing to do)
 };
@@ -109,9 +112,22 @@ std::string question(const std::string& runId, const std::vector<RunStore>& stor
     return text + "Proceed?";
 }
 
+// Each store's login: the common one, or its own from the stores file that
+// names it as its journal does.
+void giveLogins(std::vector<RunStore>& stores, const CommandLine& line)
+{
+    const Login common = findLogin(line.settingsFile, line.fetchPassword);
+    const std::vector<StoreEntry> listed = line.storesFile ? readStoresFile(*line.storesFile) : std::vector<StoreEntry>{};
+    for (RunStore& store : stores) {
+        store.login = common;
+        if (store.journal.store.empty()) continue;
+        for (const StoreEntry& entry : listed)
+            if (entry.name == store.journal.store) store.login = storeLogin(entry, common, store.problem);
+    }
+}
+
 struct RevertJob {
     const CommandLine& line;
-    const Login& login;
     const journal::RunStamp& run;
     ProgressBoard& board;
     StoreRunner& runner;
@@ -123,10 +139,14 @@ void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, f
 {
     StoreOutcome& outcome = store.outcome;
     outcome = {StoreOutcome::Failed, 0, 0, {}, {}};
+    if (!store.problem.empty()) {
+        outcome.text = "failed: " + store.problem;
+        return;
+    }
     job.board.status(index, "connecting");
     job.runner.connecting(index, firebird::parseDatabaseAddress(store.journal.database).remote());
     const std::string refused =
-        connectDatabase(session, job.login, store.journal.database, job.line.connectTimeoutSeconds);
+        connectDatabase(session, store.login, store.journal.database, job.line.connectTimeoutSeconds);
     job.runner.connecting(index, false);
     if (!refused.empty()) {
         outcome.text = refused;
@@ -188,7 +208,6 @@ int runRevertRun(const CommandLine& line)
     requireConsentPossible(line.yes);
     const std::string runId = runIdOf(line);
     const std::filesystem::path folder = journalFolder(line.journalDir, line.settingsFile);
-    const Login login = findLogin(line.settingsFile, line.fetchPassword);
     std::unique_ptr<OutputFile> reportFile;
     try {
         if (line.report) reportFile = std::make_unique<OutputFile>(*line.report);
@@ -198,6 +217,7 @@ int runRevertRun(const CommandLine& line)
     tellJournalFolder(line.journalDir, line.settingsFile);
 
     std::vector<RunStore> stores = storesOfRun(folder, runId);
+    giveLogins(stores, line);
     if (stores.empty()) {
         tell("no journal of run " + runId + " in " + shown(folder) + "; nothing was changed");
         return kFailed;
@@ -230,7 +250,7 @@ int runRevertRun(const CommandLine& line)
     Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds));
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     StoreRunner runner(toRevert.size(), line.jobs);
-    const RevertJob job{line, login, run, board, runner, watchdog};
+    const RevertJob job{line, run, board, runner, watchdog};
     runner.run([&](std::size_t k) {
         const auto start = std::chrono::steady_clock::now();
         RunStore done = stores[toRevert[k]];

@@ -291,4 +291,44 @@ TEST_F(Runs, PreviewSaysWhereAStoreHasNoJournal)
     EXPECT_EQ(remembered.out.find("no journal here"), std::string::npos) << remembered.out;
 }
 
+// A store of a stores file with a login of its own is taken back with that
+// login: without the stores file its revert is refused by the server, and
+// the prices stay as the night left them.
+TEST_F(Runs, TheStoresFileGivesEachStoreItsLoginForTheRevert)
+{
+    FirebirdServer& server = FirebirdServer::shared();
+    TempDatabase north(TempDatabase::Contents::SchemaAndDemoData);
+    north.serveThrough(server);
+    const Rows original = cli_test::storedRows(north.adminSession());
+    const auto passwordFile = home / "north.pw";
+    cli_test::writeBytes(passwordFile, server.password(FirebirdServer::kTestUser) + "\n");
+    fs::permissions(passwordFile, fs::perms::owner_read);
+    const auto storesFile = home / "stores.csv";
+    cli_test::writeBytes(storesFile, "store,database,user,password_file\r\nNorth," +
+                                         server.connectionString(north.path()) + ",TESTUSER," + passwordFile.string() +
+                                         "\r\n");
+    const auto report = home / "night.csv";
+    ASSERT_EQ(run(change({"apply", "--stores", storesFile.string(), "--yes", "--journal-dir", journals.string(),
+                          "--report", report.string()}))
+                  .exitStatus,
+              0);
+    const Rows applied = cli_test::storedRows(north.adminSession());
+    ASSERT_NE(applied, original);
+
+    const std::vector<std::string> revert = {"revert", "--run", report.string(), "--journal-dir", journals.string(),
+                                             "--yes"};
+    const auto withoutLogin = run(revert);
+    EXPECT_EQ(withoutLogin.exitStatus, 1) << withoutLogin.out << withoutLogin.err;
+    EXPECT_NE(cli_test::tableLine(withoutLogin.out, "North").find("refused the login of user BVTTOY"), std::string::npos)
+        << withoutLogin.out;
+    EXPECT_EQ(cli_test::storedRows(north.adminSession()), applied);
+
+    std::vector<std::string> withStores = revert;
+    withStores.insert(withStores.end(), {"--stores", storesFile.string()});
+    const auto withLogin = run(withStores);
+    EXPECT_EQ(withLogin.exitStatus, 0) << withLogin.out << withLogin.err;
+    EXPECT_EQ(cli_test::storedRows(north.adminSession()), original);
+    EXPECT_EQ((withLogin.out + withLogin.err).find(server.password(FirebirdServer::kTestUser)), std::string::npos);
+}
+
 }  // namespace

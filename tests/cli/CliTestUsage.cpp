@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"RevertJournalAndRun", {"revert", "pass.csv", "--run", "20261214T200311Z-k3x9qa8m", "--yes"},
                   "revert takes one journal file or --run, not both"},
         UsageCase{"RevertReportWithoutRun", {"revert", "pass.csv", "--report", "r.csv", "--yes"},
-                  "--report and --jobs go with revert --run"},
+                  "--report, --jobs and --stores go with revert --run"},
         UsageCase{"RevertRunNeitherIdNorReport", {"revert", "--run", "last-night", "--yes"},
                   "--run takes a run id"}),
     [](const auto& info) { return std::string(info.param.name); });
