@@ -217,7 +217,7 @@ int runApply(const CommandLine& line)
         });
     });
     for (std::size_t i = 0; i < outcomes.size(); ++i)
-        if (runner.abandoned(i)) outcomes[i].text = "stopped: interrupted while connecting, nothing changed";
+        if (runner.abandoned(i)) outcomes[i].text = kStoppedConnectingText;
     board.close();
 
     // With the report on stdout, the table moves to stderr.
@@ -234,8 +234,7 @@ int runApply(const CommandLine& line)
     if (anyJournal) tell("run " + run.id + ": journals are in " + shown(folder));
     int status = failed ? kFailed : skipped ? kSkipped : kSuccess;
     if (interrupted()) {
-        tell("interrupted: stores marked \"stopped\" or \"not started\" were not changed; the others are as the "
-             "table says");
+        tell(kInterruptedRunText);
         status = kInterrupted;
     } else if (skipped && !failed) {
         tell("stores that already had this change were left alone; --again applies it once more");

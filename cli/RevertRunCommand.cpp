@@ -267,7 +267,7 @@ int runRevertRun(const CommandLine& line)
         });
     });
     for (std::size_t k = 0; k < toRevert.size(); ++k)
-        if (runner.abandoned(k)) stores[toRevert[k]].outcome.text = "stopped: interrupted while connecting, nothing changed";
+        if (runner.abandoned(k)) stores[toRevert[k]].outcome.text = kStoppedConnectingText;
     board.close();
 
     std::vector<StoreOutcome> outcomes;
@@ -296,8 +296,7 @@ int runRevertRun(const CommandLine& line)
         }
     }
     if (interrupted()) {
-        tell("interrupted: stores marked \"stopped\" or \"not started\" were not changed; the others are as the "
-             "table says");
+        tell(kInterruptedRunText);
         status = kInterrupted;
     }
     // A store abandoned with its thread still in the database client: a normal
