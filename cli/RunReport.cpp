@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "cli/PathBytes.h"
+#include "cli/RunId.h"
 
 #include "journal/Csv.h"
 
@@ -48,20 +50,21 @@ void writeRunReport(OutputFile& file, const std::vector<StoreTarget>& stores, co
 
 std::string runOfReport(const std::filesystem::path& file)
 {
+    // A report is a few hundred bytes a store; one far larger is something else.
+    constexpr std::uintmax_t kMostBytes = 64 << 20;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > kMostBytes) throw std::runtime_error(shown(file) + " is no run report (too large)");
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the report " + shown(file));
-    // A report is a few hundred bytes a store; more than this is something else.
-    constexpr std::streamsize kMostBytes = 64 << 20;
-    std::string text(static_cast<std::size_t>(kMostBytes) + 1, '\0');
-    in.read(text.data(), kMostBytes + 1);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > static_cast<std::size_t>(kMostBytes)) throw std::runtime_error(shown(file) + " is no run report");
+    if (ec || !in) throw std::runtime_error("cannot read the report " + shown(file));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string run;
     try {
         journal::CsvReader reader(text);
         const auto header = reader.next();
-        const auto column = header ? std::find(header->begin(), header->end(), "run") : kHeader.end();
-        if (!header || column == header->end()) throw std::runtime_error(shown(file) + " is no run report (no run column)");
+        if (!header) throw std::runtime_error(shown(file) + " is no run report (empty)");
+        const auto column = std::find(header->begin(), header->end(), "run");
+        if (column == header->end()) throw std::runtime_error(shown(file) + " is no run report (no run column)");
         const std::size_t at = static_cast<std::size_t>(column - header->begin());
         while (const auto record = reader.next()) {
             if (record->size() <= at || (*record)[at].empty()) continue;
@@ -72,7 +75,7 @@ std::string runOfReport(const std::filesystem::path& file)
     } catch (const journal::CsvError& e) {
         throw std::runtime_error(shown(file) + " is no run report: " + e.what());
     }
-    if (run.empty()) throw std::runtime_error(shown(file) + " names no run");
+    if (!isRunId(run)) throw std::runtime_error(shown(file) + " names no run");
     return run;
 }
 

@@ -141,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"RevertReportWithoutRun", {"revert", "pass.csv", "--report", "r.csv", "--yes"},
                   "--report, --jobs and --stores go with revert --run"},
         UsageCase{"RevertRunNeitherIdNorReport", {"revert", "--run", "last-night", "--yes"},
-                  "--run takes a run id"}),
+                  "--run takes a run id"},
+        UsageCase{"RevertRunOfAFileThatIsNoReport", {"revert", "--run", "STORES", "--yes"}, "no run column"},
+        UsageCase{"RevertRunReportOverItself", {"revert", "--run", "STORES", "--report", "STORES", "--yes"},
+                  "--report would replace the report of the run to revert"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rates of the settings file pass the window's checks; a rate there that
