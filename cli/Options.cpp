@@ -244,6 +244,9 @@ CommandLine parseCommandLine(int argc, char** argv)
         const bool runOnly =
             std::any_of(seen.begin(), seen.end(), [](int id) { return id == kReport || id == kJobs || id == kStores; });
         if (runOnly) problems.push_back("--report, --jobs and --stores go with revert --run");
+        // --report is the revert run's own record, never read: the night's report goes to --run.
+        if (line.report && operands.empty())
+            problems.push_back("to take back the run of a report, give the report to --run: revert --run FILE");
     } else if (line.command != Command::None && !operands.empty()) {
         // Not repeated: an argument typed by mistake may be a password.
         problems.push_back(std::string(commandName(line.command)) + " takes no arguments besides its options");

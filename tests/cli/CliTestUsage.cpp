@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--report, --jobs and --stores go with revert --run"},
         UsageCase{"RevertRunNeitherIdNorReport", {"revert", "--run", "last-night", "--yes"},
                   "--run takes a run id"},
+        UsageCase{"RevertReportInsteadOfRun", {"revert", "--report", "night.csv", "--yes"},
+                  "give the report to --run: revert --run FILE"},
         UsageCase{"RevertRunOfAFileThatIsNoReport", {"revert", "--run", "STORES", "--yes"}, "no run column"},
         UsageCase{"RevertRunReportOverItself", {"revert", "--run", "STORES", "--report", "STORES", "--yes"},
                   "--report would replace the report of the run to revert"}),
