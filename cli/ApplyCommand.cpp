@@ -17,11 +17,12 @@
 #include "cli/PathBytes.h"
 #include "cli/Progress.h"
 #include "cli/RepeatGuard.h"
+#include "cli/RunId.h"
 #include "cli/RunReport.h"
+#include "cli/RunTable.h"
 #include "cli/StoreRunner.h"
 #include "cli/StoreWork.h"
 #include "cli/Terminal.h"
-#include "cli/TextTable.h"
 #include "cli/UsageError.h"
 #include "cli/Watchdog.h"
 #include "platform/ProgramStart.h"
@@ -56,6 +57,7 @@ private:
 
 struct ApplyJob : StoreJob {
     ClaimedDatabases& claimed;
+    const journal::RunStamp& run;
 };
 
 StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const ApplyJob& job,
@@ -82,6 +84,7 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
         const pricing::PriceEnvironment exactPrices;  // worker threads start in whatever state
         journal::JournalInfo header = passHeader(store, job.change, session);
         header.program = "update-selling-price apply";
+        header.run = job.run;
 
         if (const std::string other = job.claimed.claim(header.databaseId, store.named); !other.empty()) {
             outcome.kind = StoreOutcome::Skipped;
@@ -157,18 +160,6 @@ std::string question(const ChangeRequest& request, const std::filesystem::path& 
     return text;
 }
 
-void printTable(std::FILE* out, const ChangeRequest& request, const std::vector<StoreOutcome>& outcomes)
-{
-    TextTable table({"STORE", "CHANGED", "SECONDS", "OUTCOME"}, {false, true, true, false});
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const StoreOutcome& o = outcomes[i];
-        table.add({request.stores[i].named, o.kind == StoreOutcome::Applied ? update::withThousands(o.changed) : "-",
-                   secondsText(o.seconds), o.text});
-    }
-    table.print(out);
-    std::fflush(out);
-}
-
 }  // namespace
 
 int runApply(const CommandLine& line)
@@ -176,6 +167,7 @@ int runApply(const CommandLine& line)
     const ChangeRequest request = resolveChangeRequest(line);
     requireConsentPossible(line.yes);
     const std::filesystem::path folder = journalFolder(line.journalDir, line.settingsFile);
+    const journal::RunStamp run = newRun();
     std::unique_ptr<OutputFile> reportFile;
     try {
         if (line.report) reportFile = std::make_unique<OutputFile>(*line.report);
@@ -186,7 +178,7 @@ int runApply(const CommandLine& line)
     auto writeReport = [&] {
         if (!reportFile) return true;
         try {
-            writeRunReport(*reportFile, request.stores, outcomes);
+            writeRunReport(*reportFile, request.stores, outcomes, run.id);
             return true;
         } catch (const std::exception& e) {
             tell(e.what());
@@ -204,6 +196,9 @@ int runApply(const CommandLine& line)
         return kFailed;
     }
 
+    tellJournalFolder(line.journalDir, line.settingsFile);
+    tell("run " + run.id);
+    const auto runStart = std::chrono::steady_clock::now();
     std::vector<std::string> names;
     for (const StoreTarget& store : request.stores) names.push_back(store.named);
     ProgressBoard board(names, stderrIsTerminal());
@@ -211,7 +206,7 @@ int runApply(const CommandLine& line)
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     StoreRunner runner(request.stores.size(), line.jobs);
     ClaimedDatabases claimed;
-    const ApplyJob job{{request.change, folder, line, board, runner, watchdog}, claimed};
+    const ApplyJob job{{request.change, folder, line, board, runner, watchdog}, claimed, run};
     runner.run([&](std::size_t i) {
         const auto start = std::chrono::steady_clock::now();
         StoreOutcome outcome = applyToStore(request.stores[i], i, job);
@@ -222,11 +217,13 @@ int runApply(const CommandLine& line)
         });
     });
     for (std::size_t i = 0; i < outcomes.size(); ++i)
-        if (runner.abandoned(i)) outcomes[i].text = "stopped: interrupted while connecting, nothing changed";
+        if (runner.abandoned(i)) outcomes[i].text = kStoppedConnectingText;
     board.close();
 
     // With the report on stdout, the table moves to stderr.
-    printTable(reportFile && reportFile->isStandardOutput() ? stderr : stdout, request, outcomes);
+    printRunTable(reportFile && reportFile->isStandardOutput() ? stderr : stdout, names, outcomes,
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count(),
+                  {"applied", "changed"});
     const bool reported = writeReport();
     bool failed = !reported, skipped = false, anyJournal = false;
     for (const StoreOutcome& o : outcomes) {
@@ -234,11 +231,10 @@ int runApply(const CommandLine& line)
         skipped = skipped || o.kind == StoreOutcome::Skipped;
         anyJournal = anyJournal || !o.journal.empty();
     }
-    if (anyJournal) tell("journals are in " + shown(folder));
+    if (anyJournal) tell("run " + run.id + ": journals are in " + shown(folder));
     int status = failed ? kFailed : skipped ? kSkipped : kSuccess;
     if (interrupted()) {
-        tell("interrupted: stores marked \"stopped\" or \"not started\" were not changed; the others are as the "
-             "table says");
+        tell(kInterruptedRunText);
         status = kInterrupted;
     } else if (skipped && !failed) {
         tell("stores that already had this change were left alone; --again applies it once more");

@@ -55,20 +55,24 @@ void giveLogins(std::vector<StoreTarget>& stores, const std::vector<StoreEntry>&
     const std::size_t firstListed = stores.size() - listed.size();
     for (std::size_t i = 0; i < stores.size(); ++i) {
         StoreTarget& store = stores[i];
-        store.login = common;
-        if (i < firstListed) continue;
-        const StoreEntry& entry = listed[i - firstListed];
-        if (!entry.user.empty()) store.login.userName = entry.user;
-        if (entry.passwordFile.empty() || !store.problem.empty()) continue;
-        try {
-            store.login.password = readPasswordFile(entry.passwordFile);
-        } catch (const PasswordFileError& e) {
-            store.problem = e.what();
-        }
+        store.login = i < firstListed ? common : storeLogin(listed[i - firstListed], common, store.problem);
     }
 }
 
 }  // namespace
+
+Login storeLogin(const StoreEntry& entry, const Login& common, std::string& problem)
+{
+    Login login = common;
+    if (!entry.user.empty()) login.userName = entry.user;
+    if (entry.passwordFile.empty() || !problem.empty()) return login;
+    try {
+        login.password = readPasswordFile(entry.passwordFile);
+    } catch (const PasswordFileError& e) {
+        problem = e.what();
+    }
+    return login;
+}
 
 void requireReadableSettings(const std::filesystem::path& settingsFile)
 {

@@ -10,6 +10,7 @@
 
 #include "cli/Options.h"
 #include "cli/StoreTarget.h"
+#include "cli/StoresFile.h"
 #include "journal/Journal.h"
 
 namespace cli {
@@ -33,6 +34,12 @@ struct ChangeRequest {
     std::vector<StoreTarget> stores;
     RateChange change;
 };
+
+// The login of a store of a stores file: its own user and password file
+// where it gives them, else the common login's. A password file that cannot
+// be used sets `problem` (that store fails alone); for a store that has a
+// problem already, none is read.
+Login storeLogin(const StoreEntry& entry, const Login& common, std::string& problem);
 
 // A settings file that cannot be read would silently give the window's
 // defaults (and its login): a usage error instead.

@@ -27,14 +27,21 @@ Commands:
       column "database" with several stores) to FILE, replaced only once
       every store was previewed, or to stdout with "-".
   apply [SETTINGS] [--jobs N] [--yes] [--again] [--report FILE] [LIMITS]
-      Change the prices of each store and write a journal per store.
+      Change the prices of each store and write a journal per store, all
+      marked with the run's id; a table with the totals ends the run.
       A store that already had this very change (by its journal) is skipped
       unless --again. A store that fails keeps every price it had and the
       others go on.
-  revert JOURNAL [--yes] [--settings FILE] [LIMITS]
+  revert JOURNAL [--yes] [--settings FILE | --journal-dir DIR] [LIMITS]
       Put back the prices that JOURNAL's pass replaced, exactly. Rows
       changed since are left alone and listed. JOURNAL may be a file name
-      from the history.
+      from the history, looked for in the journal folder.
+  revert --run RUN [--yes] [--jobs N] [--report FILE] [--stores FILE]
+         [--settings FILE | --journal-dir DIR] [LIMITS]
+      Take back a whole run: every store that run RUN (its id, as history
+      and the report show it, or the --report file it wrote) applied and
+      that is not reverted yet, each as revert JOURNAL does, each failing
+      alone; --stores gives each store its own login again.
   history [--journal-dir DIR | --settings FILE] [--csv] [LIMITS]
       List the journaled passes, newest first, with their outcome; --csv
       writes them as CSV to stdout.
@@ -64,11 +71,13 @@ LIMITS (every command that connects):
                         this long is abandoned, nothing changed (default 60)
 
 Other options:
-  -j, --jobs N          preview, apply: up to N stores at once (default 1)
+  -j, --jobs N          preview, apply, revert --run: up to N stores at once
+                        (default 1)
   -y, --yes             apply, revert: do not ask for confirmation
       --again           preview, apply: even where this change is in effect
-      --report FILE     apply: one CSV record per store (store, database,
-                        outcome, changed, seconds, journal, message)
+      --report FILE     apply, revert --run: one CSV record per store (store,
+                        database, outcome, changed, seconds, journal,
+                        message, run)
   -h, --help            show this help and exit
   -V, --version         show the version and exit
 
@@ -78,7 +87,8 @@ empty password. --fetch-password gives the password instead; a stores file
 may give a store its own user and password file. There is no password option.
 
 apply and revert ask before they change anything when run from a terminal;
-otherwise they need --yes. Progress goes to stderr, results to stdout.
+otherwise they need --yes. Progress goes to stderr, results to stdout;
+not on a terminal, each progress line begins with the local time.
 Ctrl-C stops every store that has not committed, with nothing changed
 there; a second Ctrl-C ends the program at once.
 

@@ -82,15 +82,15 @@ std::string outcomeOf(const journal::JournalInfo& info, const std::vector<journa
 void printTable(const journal::JournalListing& listing, const std::filesystem::path& folder)
 {
     std::printf("journals in %s\n", shown(folder).c_str());
-    TextTable table({"WHEN", "DATABASE", "CHANGE", "ROWS", "JOURNAL", "OUTCOME"},
-                    {false, false, false, true, false, false});
+    TextTable table({"WHEN", "DATABASE", "CHANGE", "ROWS", "RUN", "JOURNAL", "OUTCOME"},
+                    {false, false, false, true, false, false, false});
     // A pass that ended before its trailer was written knows nothing of itself.
     auto known = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
     for (const journal::JournalInfo& info : listing.journals) {
         const std::string database = info.store.empty() ? known(info.database) : info.store + " (" + info.database + ")";
         table.add({known(journal::displayTime(info.started)), database,
                    info.started.empty() ? "-" : describeChange(info), update::withThousands(info.pricesChanged()),
-                   shown(info.file.filename()), outcomeOf(info, listing.journals)});
+                   known(info.run.id), shown(info.file.filename()), outcomeOf(info, listing.journals)});
     }
     table.print(stdout);
     // Listed, but no reason to fail: a file that is no journal stays in the folder.
@@ -102,7 +102,7 @@ void printTable(const journal::JournalListing& listing, const std::filesystem::p
 void printCsv(const journal::JournalListing& listing)
 {
     std::string out = journal::csvRecord({"started", "store", "database", "kind", "tax_code", "xj_series", "old_rate",
-                                          "new_rate", "reverts", "changed", "journal", "outcome"});
+                                          "new_rate", "reverts", "changed", "journal", "outcome", "run"});
     for (const journal::JournalInfo& info : listing.journals) {
         const bool pass = info.kind == journal::JournalKind::Pass;
         const bool known = !info.started.empty();
@@ -110,7 +110,8 @@ void printCsv(const journal::JournalListing& listing)
                                    known && pass ? info.taxCode : "", known && pass ? (info.xjSeries ? "1" : "0") : "",
                                    known && pass ? std::to_string(info.oldRate) : "",
                                    known && pass ? std::to_string(info.newRate) : "", info.reverts,
-                                   std::to_string(info.pricesChanged()), shown(info.file), outcomeOf(info, listing.journals)});
+                                   std::to_string(info.pricesChanged()), shown(info.file), outcomeOf(info, listing.journals),
+                                   info.run.id});
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     for (const std::string& why : listing.unreadable) tell("unreadable: " + oneLine(why));
@@ -122,6 +123,7 @@ int runHistory(const CommandLine& line)
 {
     if (line.settingsFile) requireReadableSettings(*line.settingsFile);
     const std::filesystem::path folder = journalFolder(line.journalDir, line.settingsFile);
+    tellJournalFolder(line.journalDir, line.settingsFile);
     journal::JournalListing listing = journal::listJournals(folder);
     const bool csv = line.csv.has_value();
     if (listing.journals.empty() && listing.unreadable.empty()) {

@@ -1,5 +1,7 @@
 #include "cli/JournalLocation.h"
 
+#include "cli/Messages.h"
+#include "cli/PathBytes.h"
 #include "platform/NativePath.h"
 #include "platform/SystemError.h"
 #include "platform/UserFolders.h"
@@ -32,6 +34,15 @@ std::filesystem::path journalFolder(const std::optional<std::filesystem::path>& 
     if (journalDir) return madeAbsolute(*journalDir);
     if (settingsFile) return madeAbsolute(*settingsFile).parent_path() / "journal";
     return dataHome() / "update-selling-price" / "journal";
+}
+
+void tellJournalFolder(const std::optional<std::filesystem::path>& journalDir,
+                       const std::optional<std::filesystem::path>& settingsFile)
+{
+    const char* why = journalDir     ? "--journal-dir"
+                      : settingsFile ? "beside the --settings file"
+                                     : "the default: no --journal-dir or --settings";
+    tell("journal folder: " + shown(journalFolder(journalDir, settingsFile)) + " (" + why + ")");
 }
 
 }  // namespace cli

@@ -13,4 +13,10 @@ namespace cli {
 std::filesystem::path journalFolder(const std::optional<std::filesystem::path>& journalDir,
                                     const std::optional<std::filesystem::path>& settingsFile);
 
+// Tells on stderr which folder that is and why, so that an operator who
+// forgot --settings sees that the window's journals are not looked at:
+//   "journal folder: /home/ho/.local/share/update-selling-price/journal (the default: no --journal-dir or --settings)"
+void tellJournalFolder(const std::optional<std::filesystem::path>& journalDir,
+                       const std::optional<std::filesystem::path>& settingsFile);
+
 }  // namespace cli

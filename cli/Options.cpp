@@ -34,6 +34,7 @@ enum Option : int {
     kReport,
     kConnectTimeout,
     kStallTimeout,
+    kRun,
 };
 
 constexpr option kLongOptions[] = {
@@ -58,6 +59,7 @@ constexpr option kLongOptions[] = {
     {"report", required_argument, nullptr, kReport},
     {"connect-timeout", required_argument, nullptr, kConnectTimeout},
     {"stall-timeout", required_argument, nullptr, kStallTimeout},
+    {"run", required_argument, nullptr, kRun},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -92,7 +94,7 @@ std::set<int> optionsOf(Command command)
         allowed.insert(kChangeOptions.begin(), kChangeOptions.end());
         allowed.insert({kYes, kReport});
         break;
-    case Command::Revert: allowed.insert({kYes, kSettings}); break;
+    case Command::Revert: allowed.insert({kYes, kSettings, kJournalDir, kRun, kReport, kJobs, kStores}); break;
     case Command::History: allowed.insert({kJournalDir, kSettings, kCsv}); break;
     case Command::None: break;
     }
@@ -180,6 +182,7 @@ CommandLine parseCommandLine(int argc, char** argv)
         case kNoXj: line.xjSeries = false; break;
         case kCsv: line.csv = value; break;
         case kReport: line.report = value; break;
+        case kRun: line.run = value; break;
         case kStores: line.storesFile = pathOf(value); break;
         case kFetchPassword: line.fetchPassword = value; break;
         case kJobs: line.jobs = wholeNumber(value, "--jobs", kMaxJobs, problems); break;
@@ -233,9 +236,17 @@ CommandLine parseCommandLine(int argc, char** argv)
         if (!line.csv->empty()) problems.push_back("history --csv takes no value: it writes to standard output");
         line.csv = "-";
     }
-    if (line.command == Command::Revert) {
+    if (line.command == Command::Revert && line.run) {
+        if (!operands.empty()) problems.push_back("revert takes one journal file or --run, not both");
+    } else if (line.command == Command::Revert) {
         if (operands.size() == 1) line.journal = operands.front();
-        else problems.push_back("revert takes one journal file");
+        else problems.push_back("revert takes one journal file (or --run RUN)");
+        const bool runOnly =
+            std::any_of(seen.begin(), seen.end(), [](int id) { return id == kReport || id == kJobs || id == kStores; });
+        if (runOnly) problems.push_back("--report, --jobs and --stores go with revert --run");
+        // --report is the revert run's own record, never read: the night's report goes to --run.
+        if (line.report && operands.empty())
+            problems.push_back("to take back the run of a report, give the report to --run: revert --run FILE");
     } else if (line.command != Command::None && !operands.empty()) {
         // Not repeated: an argument typed by mistake may be a password.
         problems.push_back(std::string(commandName(line.command)) + " takes no arguments besides its options");

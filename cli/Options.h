@@ -26,7 +26,8 @@ struct CommandLine {
     std::optional<bool> xjSeries;                       // --xj / --no-xj
 
     std::optional<std::string> csv;  // preview --csv: a file, or "-" for stdout; history --csv: "-"
-    std::optional<std::string> report;  // apply --report: a file
+    std::optional<std::string> report;  // apply, revert --run --report: a file
+    std::optional<std::string> run;     // revert --run: a run id, or the --report file of that run
     int jobs = 1;                    // preview, apply --jobs: stores worked on at once
     int connectTimeoutSeconds = 15;  // --connect-timeout
     int stallTimeoutSeconds = 60;    // --stall-timeout

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "cli/ChangeRequest.h"
@@ -12,6 +13,7 @@
 #include "cli/JournalLocation.h"
 #include "cli/Messages.h"
 #include "cli/OutputFile.h"
+#include "cli/PathBytes.h"
 #include "cli/Progress.h"
 #include "cli/RepeatGuard.h"
 #include "cli/StoreRunner.h"
@@ -25,6 +27,7 @@
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 #include "journal/Csv.h"
+#include "journal/JournalFolder.h"
 #include "update/CountText.h"
 #include "update/UpdatePass.h"
 
@@ -48,7 +51,19 @@ struct StorePreview {
     bool completed() const { return report || !skipped.empty(); }
 };
 
-StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const StoreJob& job,
+struct PreviewJob : StoreJob {
+    const std::set<std::string>& journaled;  // the databases the journal folder has journals of
+};
+
+// A store with no journal in the folder may have been changed from elsewhere
+// (the window keeps its journals beside its Update.ini): nothing here can tell.
+std::string noJournalHere(const std::filesystem::path& folder)
+{
+    return "; no journal here: " + shown(folder) +
+           " holds no journal of this database (the window keeps its journals beside its Update.ini: --settings)";
+}
+
+StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const PreviewJob& job,
                               firebird::DatabaseSession& session, const Watchdog::Watch& watch)
 {
     StorePreview preview;
@@ -64,8 +79,8 @@ StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const
     try {
         // The guard apply runs: where it would leave the store alone, say so instead.
         job.board.status(index, "checking the journals");
-        const journal::GuardFinding finding =
-            journal::checkChange(job.journalFolder, session, passHeader(store, job.change, session));
+        const journal::JournalInfo header = passHeader(store, job.change, session);
+        const journal::GuardFinding finding = journal::checkChange(job.journalFolder, session, header);
         if (const std::string reason = skipReason(finding, job.line.again); !reason.empty()) {
             const bool inEffect = finding.verdict == journal::GuardFinding::Verdict::InEffect;
             preview.skipped = reason + "; apply will leave this store alone" +
@@ -73,6 +88,7 @@ StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const
             return preview;
         }
         preview.notes = applyingNotes(finding);
+        if (!job.journaled.count(header.databaseId)) preview.notes += noJournalHere(job.journalFolder);
         update::PassSettings settings;
         settings.oldRateText = job.change.oldRateText;
         settings.newRateText = job.change.newRateText;
@@ -94,7 +110,7 @@ StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const
     return preview;
 }
 
-StorePreview previewStore(const StoreTarget& store, std::size_t index, const StoreJob& job)
+StorePreview previewStore(const StoreTarget& store, std::size_t index, const PreviewJob& job)
 {
     if (!store.problem.empty()) {
         StorePreview failed;
@@ -188,6 +204,9 @@ int runPreview(const CommandLine& line)
         throw UsageError(std::string("--csv: ") + e.what());
     }
 
+    tellJournalFolder(line.journalDir, line.settingsFile);
+    std::set<std::string> journaled;
+    for (const journal::JournalInfo& info : journal::listJournals(folder).journals) journaled.insert(info.databaseId);
     std::vector<std::string> names;
     for (const StoreTarget& store : request.stores) names.push_back(store.named);
     std::vector<StorePreview> previews(request.stores.size());
@@ -196,7 +215,7 @@ int runPreview(const CommandLine& line)
     Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds));
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     StoreRunner runner(request.stores.size(), line.jobs);
-    const StoreJob job{request.change, folder, line, board, runner, watchdog};
+    const PreviewJob job{{request.change, folder, line, board, runner, watchdog}, journaled};
     runner.run([&](std::size_t i) {
         StorePreview preview = previewStore(request.stores[i], i, job);
         runner.finish(i, [&] {

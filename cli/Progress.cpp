@@ -6,6 +6,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
 #include "cli/Terminal.h"
+#include "journal/Journal.h"
 
 namespace cli {
 namespace {
@@ -144,7 +145,9 @@ void ProgressBoard::plainLine(std::size_t store, const std::string& text)
 {
     std::lock_guard lock(mutex_);
     if (closed_) return;  // a store abandoned while connecting says nothing after the table
-    std::fprintf(stderr, "%s: %s\n", lines_[store]->name.c_str(), oneLine(text).c_str());
+    // Each line says when, so that a log of the night reads on its own.
+    std::fprintf(stderr, "%s %s: %s\n", journal::journalTimeNow().c_str(), lines_[store]->name.c_str(),
+                 oneLine(text).c_str());
     std::fflush(stderr);
 }
 

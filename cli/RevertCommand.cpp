@@ -7,12 +7,14 @@
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
 #include "cli/JournalLocation.h"
+#include "cli/LeftAlone.h"
 #include "cli/Login.h"
 #include "cli/Messages.h"
 #include "cli/PathBytes.h"
+#include "cli/RevertRunCommand.h"
+#include "cli/RunId.h"
 #include "cli/StoreWork.h"
 #include "cli/Terminal.h"
-#include "cli/TextTable.h"
 #include "cli/Watchdog.h"
 #include "firebird/DatabaseSession.h"
 #include "journal/Journal.h"
@@ -31,7 +33,7 @@ std::filesystem::path journalFile(const CommandLine& line)
     std::error_code ec;
     std::filesystem::path found = given;
     if (!std::filesystem::exists(given, ec) && !given.has_parent_path()) {
-        const std::filesystem::path inFolder = journalFolder(std::nullopt, line.settingsFile) / given;
+        const std::filesystem::path inFolder = journalFolder(line.journalDir, line.settingsFile) / given;
         if (std::filesystem::exists(inFolder, ec)) found = inFolder;
     }
     // The revert's own journal goes beside it, and its neighbours tell
@@ -69,18 +71,7 @@ int told(const journal::RevertResult& result)
     if (interrupted()) tell("the interrupt came after the commit: the revert was done");
     if (result.leftAloneCount == 0) return result.recorded() ? kSuccess : kSkipped;
 
-    const std::int64_t left = result.leftAloneCount;
-    tell(withThousands(left) + (left == 1 ? " row was" : " rows were") +
-         " changed since the pass and left as they are now" +
-         (result.leftAlone.size() < static_cast<std::size_t>(left)
-              ? " (the first " + withThousands(static_cast<std::int64_t>(result.leftAlone.size())) + " listed)"
-              : std::string()) +
-         ":");
-    TextTable table({"TABLE", "MENU CODE", "CODE", "BEFORE", "AFTER", "NOW"}, {false, false, false, true, true, true});
-    for (const journal::LeftAlone& row : result.leftAlone)
-        table.add({row.row.table, row.row.menuCode, row.row.code, row.row.before, row.row.after,
-                   row.now.empty() ? "(gone)" : row.now});
-    table.print(stdout);
+    listLeftAlone(result);
     return kPartlyRestored;
 }
 
@@ -97,7 +88,7 @@ int revertOnSession(const CommandLine& line, const std::filesystem::path& file, 
             tell("nothing was changed");
             return kFailed;
         }
-        result = journal::revertJournal(revertable, session, 10, "update-selling-price revert");
+        result = journal::revertJournal(revertable, session, 10, "update-selling-price revert", newRun());
     } catch (const journal::RevertRefused& e) {
         tell(e.what());
         return interrupted() ? kInterrupted : kFailed;
@@ -114,6 +105,7 @@ int revertOnSession(const CommandLine& line, const std::filesystem::path& file, 
 
 int runRevert(const CommandLine& line)
 {
+    if (line.run) return runRevertRun(line);
     if (line.settingsFile) requireReadableSettings(*line.settingsFile);
     requireConsentPossible(line.yes);
     const std::filesystem::path file = journalFile(line);

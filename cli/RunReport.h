@@ -1,9 +1,10 @@
 #pragma once
 // The record of an apply run (--report FILE): one CSV record (RFC 4180) per
 // store, in the order the stores were named, for scripts and head office:
-//   store,database,outcome,changed,seconds,journal,message
-//   Store 7,10.1.2.7/3051:/data/VURADEZ.GDB,applied,1234,12.3,/srv/journal/pass-....csv,applied, journal pass-....csv
-// outcome is applied, skipped or failed; changed is empty unless applied.
+//   store,database,outcome,changed,seconds,journal,message,run
+//   Store 7,10.1.2.7/3051:/data/VURADEZ.GDB,applied,1234,12.3,/srv/journal/pass-....csv,"applied, journal pass-....csv",20261214T200311Z-k3x9qa8m
+// outcome is applied, skipped or failed; changed is empty unless applied;
+// run is the run's id (RunId.h), the same on every record and in every journal.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,11 @@ struct StoreOutcome {
 std::string secondsText(double seconds);
 
 // Writes and commits the report; throws std::runtime_error when it cannot.
-void writeRunReport(OutputFile& file, const std::vector<StoreTarget>& stores, const std::vector<StoreOutcome>& outcomes);
+void writeRunReport(OutputFile& file, const std::vector<StoreTarget>& stores, const std::vector<StoreOutcome>& outcomes,
+                    const std::string& runId);
+
+// The run named by the report at `file`: the run column of its records;
+// throws std::runtime_error when it is no report or names no run.
+std::string runOfReport(const std::filesystem::path& file);
 
 }  // namespace cli

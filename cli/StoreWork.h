@@ -43,5 +43,10 @@ std::string failureText(const std::exception& failure, const firebird::DatabaseS
 
 // Said of a store after Ctrl-C.
 inline constexpr const char* kStoppedText = "stopped: interrupted, nothing changed";
+// Said after the table of a run that Ctrl-C stopped.
+inline constexpr const char* kInterruptedRunText =
+    "interrupted: stores marked \"stopped\" or \"not started\" were not changed; the others are as the table says";
+// Said of a store abandoned after Ctrl-C while its server had not answered the attach.
+inline constexpr const char* kStoppedConnectingText = "stopped: interrupted while connecting, nothing changed";
 
 }  // namespace cli

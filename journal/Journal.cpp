@@ -49,9 +49,11 @@ std::int64_t JournalInfo::foundChanged() const
     return total;
 }
 
-std::string journalTimeNow()
+std::string journalTimeNow() { return journalTime(std::chrono::system_clock::now()); }
+
+std::string journalTime(std::chrono::system_clock::time_point instant)
 {
-    const platform::LocalTime local = platform::localTime(std::chrono::system_clock::now());
+    const platform::LocalTime local = platform::localTime(instant);
     const long offset = local.utcOffsetSeconds;
     const long minutes = (offset < 0 ? -offset : offset) / 60;
     char text[64];

@@ -20,6 +20,7 @@
 //   #program,update-selling-price apply
 //   #host,backoffice1
 //   #process,4242
+//   #run,20261214T200311Z-k3x9qa8m,2026-12-14T21:03:11+01:00   (a run of the command line)
 //   #rows,MAS_DEPARTMENT,0
 //   #rows,MAS_PLU,2
 //   #rows,MAS_SCAN_PLU,0
@@ -41,6 +42,7 @@
 // looking at the database; one that has no "#state" at all never reached the
 // commit. Later states are added at the end: "rolled back", "reverted".
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -75,6 +77,13 @@ using TableCounts = std::array<std::int64_t, std::size(update::priceTables)>;
 // TableCounts); nullopt for any other name.
 std::optional<std::size_t> tableIndexNamed(const std::string& name);
 
+// One run of the command line (an apply, a revert of a run): every journal
+// it writes carries its id, so the run can be followed and taken back as one.
+struct RunStamp {
+    std::string id;       // see cli/RunId.h; empty for a journal of no run (the window)
+    std::string started;  // local time, ISO 8601 with its offset
+};
+
 // What a journal says about its pass.
 struct JournalInfo {
     std::filesystem::path file;
@@ -91,6 +100,7 @@ struct JournalInfo {
     std::string program;     // which program made it: "window", "update-selling-price apply", ...
     std::string host;        // on which machine, and as which process
     std::int64_t process = 0;
+    RunStamp run;
     TableCounts rows{};            // changed, per table
     TableCounts alreadyChanged{};  // found already holding this change, per table
     JournalState state = JournalState::Incomplete;
@@ -143,6 +153,8 @@ bool appendJournalState(const std::filesystem::path& file, JournalState state, c
 
 // The current local time as the journal writes it.
 std::string journalTimeNow();
+// That instant in local time, as the journal writes it: "2026-12-14T21:03:11+01:00".
+std::string journalTime(std::chrono::system_clock::time_point instant);
 // "2026-12-14T21:03:11+01:00" -> "14.12.2026 21:03" in this machine's local time.
 std::string displayTime(const std::string& journalTime);
 

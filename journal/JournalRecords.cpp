@@ -71,6 +71,7 @@ std::string passRecords(const JournalInfo& info)
     appendCsvRecord(out, {"#program", info.program});
     appendCsvRecord(out, {"#host", info.host});
     appendCsvRecord(out, {"#process", std::to_string(info.process)});
+    if (!info.run.id.empty()) appendCsvRecord(out, {"#run", info.run.id, info.run.started});
     return out;
 }
 
@@ -110,6 +111,7 @@ void applyRecord(JournalInfo& info, const std::vector<std::string>& f)
     else if (key == "#host") info.host = value;
     else if (key == "#process") info.process = toInt64(value);
     else if (key == "#reverts") info.reverts = value;
+    else if (key == "#run") info.run = {value, f.size() > 2 ? f[2] : std::string()};
     else if (key == "#rows") applyCount(info.rows, f);
     else if (key == "#already_changed") applyCount(info.alreadyChanged, f);
     else if (key == "#state") applyState(info, f);

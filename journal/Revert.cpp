@@ -82,7 +82,7 @@ JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::
 }
 
 RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession& connected, int lockWaitSeconds,
-                           const std::string& program)
+                           const std::string& program, const RunStamp& run)
 {
     const pricing::PriceEnvironment exactPrices;  // the engine converts the prices put back in this thread
     JournalInfo header = journal;
@@ -93,6 +93,7 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
     header.state = JournalState::Incomplete;
     header.stateNote.clear();
     header.program = program;
+    header.run = run;
     header.running = false;
 
     RevertResult result;

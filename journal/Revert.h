@@ -48,9 +48,9 @@ JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::
 // journal lock of its database once the journal's state was looked at again (another
 // program may have reverted it meanwhile: RevertRefused). A failure (a row
 // held past lockWaitSeconds, a rejected statement, a journal that cannot be
-// written) changes nothing and is thrown on. `program` is recorded in the
-// revert's journal.
+// written) changes nothing and is thrown on. `program` and `run` (the
+// revert's own run, not the pass's) are recorded in the revert's journal.
 RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession& connected, int lockWaitSeconds = 10,
-                           const std::string& program = {});
+                           const std::string& program = {}, const RunStamp& run = {});
 
 }  // namespace journal

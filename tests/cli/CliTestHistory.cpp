@@ -27,9 +27,9 @@ std::pair<std::size_t, std::vector<std::string>> rowOf(const std::string& out, c
 {
     const auto rows = historyRows(out);
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].size() == 6 && rows[i][4] == journal) return {i, rows[i]};
+        if (rows[i].size() == 7 && rows[i][5] == journal) return {i, rows[i]};
     ADD_FAILURE() << journal << " not listed in\n" << out;
-    return {rows.size(), std::vector<std::string>(6)};
+    return {rows.size(), std::vector<std::string>(7)};
 }
 
 std::string withoutLastRecord(std::string text)
@@ -79,14 +79,14 @@ TEST_F(History, TellsEachPassesOutcome)
     const auto [secondAt, second] = rowOf(history.out, secondPass.filename().string());
     const auto [elsewhereAt, elsewhere] = rowOf(history.out, "pass-elsewhere.csv");
     EXPECT_EQ(first[2], "6% -> 7%, tax code 1");
-    EXPECT_EQ(first[5], "reverted by " + revert.filename().string());
+    EXPECT_EQ(first[6], "reverted by " + revert.filename().string());
     EXPECT_EQ(reverted[2], "revert of " + firstPass.filename().string());
-    EXPECT_EQ(reverted[5], "committed");
-    EXPECT_EQ(second[5], "committed (found in the database)");
+    EXPECT_EQ(reverted[6], "committed");
+    EXPECT_EQ(second[6], "committed (found in the database)");
     EXPECT_EQ(second[3], first[3]) << "rows changed";
     EXPECT_LT(secondAt, revertAt) << "newest first";
     EXPECT_LT(revertAt, firstAt) << "newest first";
-    EXPECT_EQ(elsewhere[5], "pending");
+    EXPECT_EQ(elsewhere[6], "pending");
     EXPECT_NE(history.err.find("cannot check the pending passes of " + unreachable), std::string::npos) << history.err;
     EXPECT_NE(history.out.find("unreadable: " + (journals / "notes.csv").string()), std::string::npos) << history.out;
 
@@ -116,7 +116,7 @@ TEST_F(History, CountsChangedPricesOnlyAndListsWhatItCannotRead)
     EXPECT_EQ(history.exitStatus, 0) << history.err;
     const auto [at, row] = rowOf(history.out, pass.filename().string());
     EXPECT_EQ(row[3], "0");
-    EXPECT_EQ(row[5], "rolled back: stopped");
+    EXPECT_EQ(row[6], "rolled back: stopped");
     EXPECT_NE(history.out.find("unreadable: " + (journals / "notes.csv").string()), std::string::npos) << history.out;
 }
 

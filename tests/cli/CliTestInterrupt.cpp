@@ -46,7 +46,8 @@ enum class Said { Nothing, Done, NothingChanged };
 Said whatApplySaid(const cli_test::ProgramResult& result)
 {
     if (result.exitStatus == -1) return Said::Nothing;  // ended by the signal before main took it
-    if (result.out.find(" applied") != std::string::npos) return Said::Done;
+    // A store's line, not the totals' "0 applied".
+    if (result.out.find("  applied, journal") != std::string::npos) return Said::Done;
     const bool stopped = result.out.find("stopped: interrupted") != std::string::npos ||
                          result.out.find("not started") != std::string::npos ||
                          result.err.find("nothing was changed") != std::string::npos;

@@ -99,4 +99,14 @@ TEST_F(RevertThroughTheProgram, FindsABareJournalNameBesideTheSettingsFile)
     EXPECT_EQ(cli_test::storedRows(db.adminSession()), original);
 }
 
+// The same name with the journal folder given: history --journal-dir's names work as they stand.
+TEST_F(RevertThroughTheProgram, FindsABareJournalNameInTheJournalFolderGiven)
+{
+    db.disconnectAdmin();
+    const auto result = run({"revert", journal.filename().string(), "--yes", "--journal-dir", journals.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), original);
+    EXPECT_EQ(cli_test::journalFiles(journals).size(), 2u) << "the revert's own journal goes beside it";
+}
+
 }  // namespace

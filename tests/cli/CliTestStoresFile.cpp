@@ -26,7 +26,7 @@ std::map<std::string, std::vector<std::string>> reportByStore(const std::string&
     journal::CsvReader reader(text);
     const auto header = reader.next();
     EXPECT_EQ(*header, (std::vector<std::string>{"store", "database", "outcome", "changed", "seconds", "journal",
-                                                 "message"}));
+                                                 "message", "run"}));
     std::map<std::string, std::vector<std::string>> rows;
     while (const auto record = reader.next()) rows[record->at(0)] = *record;
     return rows;
@@ -122,7 +122,7 @@ TEST_F(StoresFile, EachStoreFailsAloneAndTheReportTellsEveryOne)
     for (const Expected& e : expectations) {
         SCOPED_TRACE(e.store);
         const auto& row = rows[e.store];
-        ASSERT_EQ(row.size(), 7u);
+        ASSERT_EQ(row.size(), 8u);
         EXPECT_EQ(row[2], e.outcome);
         EXPECT_EQ(row[3], e.changed);
         EXPECT_NE(row[6].find(e.message), std::string::npos) << row[6];

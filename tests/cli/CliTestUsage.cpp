@@ -135,7 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"HistoryCsvWithAFile", {"history", "--csv=history.csv"}, "history --csv takes no value"},
         UsageCase{"NoTerminalNoYes", {"apply", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "1"},
                   "refusing to change prices without --yes when not run from a terminal"},
-        UsageCase{"RevertWithoutJournal", {"revert", "--yes"}, "revert takes one journal file"}),
+        UsageCase{"RevertWithoutJournal", {"revert", "--yes"}, "revert takes one journal file"},
+        UsageCase{"RevertJournalAndRun", {"revert", "pass.csv", "--run", "20261214T200311Z-k3x9qa8m", "--yes"},
+                  "revert takes one journal file or --run, not both"},
+        UsageCase{"RevertReportWithoutRun", {"revert", "pass.csv", "--report", "r.csv", "--yes"},
+                  "--report, --jobs and --stores go with revert --run"},
+        UsageCase{"RevertRunNeitherIdNorReport", {"revert", "--run", "last-night", "--yes"},
+                  "--run takes a run id"},
+        UsageCase{"RevertReportInsteadOfRun", {"revert", "--report", "night.csv", "--yes"},
+                  "give the report to --run: revert --run FILE"},
+        UsageCase{"RevertRunOfAFileThatIsNoReport", {"revert", "--run", "STORES", "--yes"}, "no run column"},
+        UsageCase{"RevertRunReportOverItself", {"revert", "--run", "STORES", "--report", "STORES", "--yes"},
+                  "--report would replace the report of the run to revert"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rates of the settings file pass the window's checks; a rate there that
