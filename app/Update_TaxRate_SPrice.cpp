@@ -213,10 +213,10 @@ settings::Entries Tfrm_Vorn::entriesFromControls() const
     return e;
 }
 
-void Tfrm_Vorn::writeSettings()
+void Tfrm_Vorn::writeSettings(const settings::Entries& entries)
 {
     settings::Settings settings(pathBytes(IniFileName));
-    settings.write(entriesFromControls());
+    settings.write(entries);
 }
 
 template <typename Body> void Tfrm_Vorn::guarded(Body&& body)
@@ -233,7 +233,7 @@ template <typename Body> void Tfrm_Vorn::guarded(Body&& body)
 void Tfrm_Vorn::Button1Click()
 {
     guarded([&] {
-        writeSettings();
+        writeSettings(entriesFromControls());
         dialogs_->information("Setting Saved");
     });
 }
@@ -296,11 +296,27 @@ void Tfrm_Vorn::executeUpdate()
 {
     if (dialogs_->confirm("Confirm", "Are you sure you want to proceed the update ?") == app::Dialogs::Answer::No)
         return;
-    if (!validate()) return;
-    writeSettings();
+    // Read once: everything below uses these, whatever the window shows meanwhile.
+    const settings::Entries entries = entriesFromControls();
+    update::PassSettings change;
+    change.oldRateText = entries.oldRate;
+    change.newRateText = entries.newRate;
+    // The codes are the digits "1" to "9" or nothing, the same in any encoding.
+    change.taxCode = cboTaxCode->currentText().toStdString();
+    change.xjSeries = entries.xjSeries;
+    change.roundValue = RoundValue;
+    change.decimalSeparator = decimalSeparator_;
+    lockEntries(true);
+    struct Unlock {
+        Tfrm_Vorn& w;
+        ~Unlock() { w.lockEntries(false); }
+    } unlock{*this};
+
+    if (!validate(entries)) return;
+    writeSettings(entries);
 
     // The folder exactly as typed: only validation looks at it trimmed.
-    const std::string database = settings::databaseFileIn(dbPathEntry_.bytesFor(edDBPath->text()));
+    const std::string database = settings::databaseFileIn(entries.dbPath);
     settings::DatabaseLogin login;
     try {
         qryTemp.close();
@@ -316,21 +332,29 @@ void Tfrm_Vorn::executeUpdate()
         dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()));
         return;
     }
-    runPass(database, login.userName);
+    runPass(database, login.userName, change);
 }
 
-journal::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const std::string& userName)
+void Tfrm_Vorn::lockEntries(bool locked)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{edDBPath, btnBrowse, edOldRate, edNewRate, cboTaxCode, chkXJ,
+                                                      btnExecute, Button1})
+        w->setEnabled(!locked);
+}
+
+journal::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const std::string& userName,
+                                              const update::PassSettings& change)
 {
     journal::JournalInfo header;
     header.database = std::filesystem::absolute(database).string();
     header.databaseId = firebird::databaseIdentity(dbVuraDezter, database);
     header.user = userName;
     header.program = "window";
-    header.taxCode = cboTaxCode->currentText().toStdString();
-    header.xjSeries = chkXJ->isChecked();
+    header.taxCode = change.taxCode;
+    header.xjSeries = change.xjSeries;
     // The same conversions, with the same failures, as the pass itself.
-    header.oldRate = pricing::textToInt(pricing::trim(oldRateEntry_.bytesFor(edOldRate->text())));
-    header.newRate = pricing::textToInt(pricing::trim(newRateEntry_.bytesFor(edNewRate->text())));
+    header.oldRate = pricing::textToInt(pricing::trim(change.oldRateText));
+    header.newRate = pricing::textToInt(pricing::trim(change.newRateText));
     return header;
 }
 
@@ -348,19 +372,12 @@ std::filesystem::path Tfrm_Vorn::journalFolder() const
     return platform::pathFromBytes(pathBytes(AppPath)) / "journal";
 }
 
-void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName)
+void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName, const update::PassSettings& change)
 {
-    update::PassSettings settings;
-    settings.oldRateText = oldRateEntry_.bytesFor(edOldRate->text());
-    settings.newRateText = newRateEntry_.bytesFor(edNewRate->text());
-    settings.xjSeries = chkXJ->isChecked();
-    settings.roundValue = RoundValue;
-    settings.decimalSeparator = decimalSeparator_;
-
     WindowPassObserver observer(*this);
     update::PassReport report;
     try {
-        const journal::JournalInfo header = journalHeader(database, userName);
+        const journal::JournalInfo header = journalHeader(database, userName, change);
         const journal::GuardedStart start = journal::startChange(
             journalFolder(), dbVuraDezter, header, [&](const journal::GuardFinding& found) { return repeatConfirmed(found); });
         if (!start.journal) {
@@ -373,7 +390,7 @@ void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName
             dialogs_->information(QString::fromStdString(app::applyingMessage(note)));
         passRunning_ = true;
         stopRequested_ = false;
-        report = journal::runJournaledPass(dbVuraDezter, qryTemp, settings, observer, *start.journal);
+        report = journal::runJournaledPass(dbVuraDezter, qryTemp, change, observer, *start.journal);
     } catch (const update::UpdateStatementError& e) {
         passRunning_ = false;
         dbVuraDezter.disconnect();
@@ -404,12 +421,12 @@ void Tfrm_Vorn::resetAfterPass()
     dbVuraDezter.disconnect();
 }
 
-bool Tfrm_Vorn::validate()
+bool Tfrm_Vorn::validate() { return validate(entriesFromControls()); }
+
+bool Tfrm_Vorn::validate(const settings::Entries& entries)
 {
-    const settings::RateEntries entries{dbPathEntry_.bytesFor(edDBPath->text()),
-                                   oldRateEntry_.bytesFor(edOldRate->text()),
-                                   newRateEntry_.bytesFor(edNewRate->text())};
-    return settings::validateEntries(entries, [&](const std::string& message) {
+    const settings::RateEntries rates{entries.dbPath, entries.oldRate, entries.newRate};
+    return settings::validateEntries(rates, [&](const std::string& message) {
         dialogs_->information(QString::fromLocal8Bit(message));
     });
 }

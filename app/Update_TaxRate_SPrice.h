@@ -10,6 +10,7 @@
 #include "journal/RepeatGuard.h"
 #include "pricing/Currency.h"
 #include "settings/Settings.h"
+#include "update/UpdatePass.h"
 
 #include <QWidget>
 #include <filesystem>
@@ -82,15 +83,21 @@ private:
     void createComponents();
     void FormCreate();
     settings::Entries entriesFromControls() const;
-    void writeSettings();
+    void writeSettings(const settings::Entries& entries);
+    bool validate(const settings::Entries& entries);
     // Runs a handler body; a failure it raises is shown in the failure box and
     // never crosses the event loop.
     template <typename Body> void guarded(Body&& body);
     void readDecimalSeparator();
     void executeUpdate();
-    void runPass(const std::string& database, const std::string& userName);
+    void runPass(const std::string& database, const std::string& userName, const update::PassSettings& change);
     // The change about to be made, for the journal and the repeat guard.
-    journal::JournalInfo journalHeader(const std::string& database, const std::string& userName);
+    journal::JournalInfo journalHeader(const std::string& database, const std::string& userName,
+                                       const update::PassSettings& change);
+    // The entries that define the change, "Save Setting" and "Execute":
+    // disabled while a confirmed "Execute" runs, so the pass makes (and its
+    // journal records) the change that was confirmed. "Close" stays enabled.
+    void lockEntries(bool locked);
     bool repeatConfirmed(const journal::GuardFinding& found);
     // "journal" beside Update.ini.
     std::filesystem::path journalFolder() const;

@@ -2,7 +2,6 @@
 
 #include "app/Update_TaxRate_SPrice.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -53,18 +52,6 @@ void WindowPassObserver::handleEvents()
     pricing::PriceEnvironment::reapply();
     // Counted from after the turn, so slow event handling never crowds out the rows.
     nextTurn_ = Clock::now() + kTimeSlice;
-}
-
-std::string WindowPassObserver::chosenTaxCode()
-{
-    // Read for every row, converted only when it changed. The codes are the
-    // digits "1" to "9" or nothing, the same in any encoding.
-    const QString current = w_.cboTaxCode->currentText();
-    if (current != lastText_) {
-        lastText_ = current;
-        lastBytes_ = current.toStdString();
-    }
-    return lastBytes_;
 }
 
 bool WindowPassObserver::stopRequested() { return w_.stopRequested_; }

@@ -25,7 +25,6 @@ public:
     void tableStarted(const std::string& tableName) override;
     void rowCountKnown(std::int64_t rows) override;
     void rowDone() override;
-    std::string chosenTaxCode() override;
     bool stopRequested() override;
 
 private:
@@ -38,6 +37,4 @@ private:
     std::int64_t rowsDone_ = 0;    // in the table being walked
     std::int64_t barMaximum_ = 0;  // the bar's maximum, as set for this table
     Clock::time_point nextTurn_{};
-    QString lastText_;
-    std::string lastBytes_;  // lastText_ converted; both start empty
 };

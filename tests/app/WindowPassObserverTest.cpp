@@ -6,7 +6,6 @@
 #include "app/WindowPassObserver.h"
 #include "support/TempFolder.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -124,15 +123,6 @@ TEST_F(WindowPassObserverTest, EventsAreHandledWithinATenthOfASecondThroughoutSl
         EXPECT_LE(moments[i] - moments[i - 1], milliseconds(100)) << "turn " << i;
     EXPECT_LT(turns.handledAt.size(), std::size_t(rows / 4));  // a slice spans many such rows
     EXPECT_EQ(window.ProgressBar1->value(), rows);
-}
-
-TEST_F(WindowPassObserverTest, TaxCodeFollowsTheListAsItChanges)
-{
-    const std::pair<int, std::string> choices[] = {{0, "1"}, {0, "1"}, {8, "9"}, {-1, ""}, {2, "3"}};
-    for (const auto& [index, code] : choices) {
-        window.cboTaxCode->setCurrentIndex(index);
-        EXPECT_EQ(observer.chosenTaxCode(), code) << "index " << index;
-    }
 }
 
 } // namespace
