@@ -12,7 +12,7 @@ packages=(
   # port of their own; nothing here uses or needs the machine's service.
   firebird3.0-server
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool
   # The manual page's test (man, groff); the packages (dpkg-shlibdeps) and
   # their check (unzip).
   man-db groff-base dpkg-dev unzip
