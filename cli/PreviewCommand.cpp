@@ -25,6 +25,7 @@
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 #include "journal/Csv.h"
+#include "settings/ChangeWarning.h"
 #include "update/CountText.h"
 #include "update/UpdatePass.h"
 
@@ -187,6 +188,9 @@ int runPreview(const CommandLine& line)
     } catch (const std::exception& e) {
         throw UsageError(std::string("--csv: ") + e.what());
     }
+
+    for (const std::string& warning : settings::changeWarnings(request.change.oldRate, request.change.newRate))
+        tell(warning);
 
     std::vector<std::string> names;
     for (const StoreTarget& store : request.stores) names.push_back(store.named);
