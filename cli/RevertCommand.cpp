@@ -16,13 +16,11 @@
 #include "cli/Watchdog.h"
 #include "firebird/DatabaseSession.h"
 #include "journal/Journal.h"
+#include "journal/JournalText.h"
 #include "journal/Revert.h"
-#include "update/CountText.h"
 
 namespace cli {
 namespace {
-
-using update::withThousands;
 
 // A bare file name, as history lists it, is looked for in the journal folder.
 std::filesystem::path journalFile(const CommandLine& line)
@@ -40,13 +38,6 @@ std::filesystem::path journalFile(const CommandLine& line)
     return ec ? found : absolute;
 }
 
-std::string question(const journal::JournalInfo& info)
-{
-    return "Put back " + withThousands(info.changed()) + " prices of " + info.database + " that " +
-           shown(info.file.filename()) + " (" + describeChange(info) + ", " + journal::displayTime(info.appliedAt()) +
-           ") changed?";
-}
-
 int stopped()
 {
     tell("stopped: interrupted; nothing was changed");
@@ -56,26 +47,11 @@ int stopped()
 // What the revert did, in words; its exit status.
 int told(const journal::RevertResult& result)
 {
-    const std::string already = withThousands(result.alreadyReverted) +
-                                (result.alreadyReverted == 1 ? " price already held its" : " prices already held their") +
-                                " old value";
-    if (result.recorded())
-        tell("restored " + withThousands(result.restored) + " prices" +
-             (result.alreadyReverted ? "; " + already : std::string()) + "; journal " + shown(result.journal));
-    else
-        tell("nothing to put back: " + already + " (reverted elsewhere, or an older copy of the database put back)" +
-             (result.leftAloneCount ? ", the rest changed since" : "") +
-             "; nothing was changed, and this revert is not recorded as one");
+    tell(journal::revertOutcomeText(result));
     if (interrupted()) tell("the interrupt came after the commit: the revert was done");
     if (result.leftAloneCount == 0) return result.recorded() ? kSuccess : kSkipped;
 
-    const std::int64_t left = result.leftAloneCount;
-    tell(withThousands(left) + (left == 1 ? " row was" : " rows were") +
-         " changed since the pass and left as they are now" +
-         (result.leftAlone.size() < static_cast<std::size_t>(left)
-              ? " (the first " + withThousands(static_cast<std::int64_t>(result.leftAlone.size())) + " listed)"
-              : std::string()) +
-         ":");
+    tell(journal::leftAloneText(result));
     TextTable table({"TABLE", "MENU CODE", "CODE", "BEFORE", "AFTER", "NOW"}, {false, false, false, true, true, true});
     for (const journal::LeftAlone& row : result.leftAlone)
         table.add({row.row.table, row.row.menuCode, row.row.code, row.row.before, row.row.after,
@@ -92,7 +68,7 @@ int revertOnSession(const CommandLine& line, const std::filesystem::path& file, 
     try {
         const journal::JournalInfo revertable = journal::checkRevertable(file, session);
         if (interrupted()) return stopped();
-        if (!confirm(question(revertable), line.yes)) {
+        if (!confirm(journal::revertQuestion(revertable), line.yes)) {
             if (interrupted()) return stopped();
             tell("nothing was changed");
             return kFailed;
