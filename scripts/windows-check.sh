@@ -17,7 +17,7 @@ scripts/install-missing.sh --no-install-recommends \
   cmake g++-mingw-w64-x86-64-posix googletest wine wine64 firebird-dev
 
 # Built for Windows, with their tests that need no database.
-layers="platform;pricing;firebird;update;journal;settings;cli"
+layers="platform;pricing;firebird;update;journal;settings;window;cli"
 build=build-windows
 
 started=$SECONDS

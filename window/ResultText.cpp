@@ -1,9 +1,9 @@
-#include "app/ResultText.h"
+#include "window/ResultText.h"
 
-#include "app/PassOutcomeText.h"
+#include "window/PassOutcomeText.h"
 #include "update/CountText.h"
 
-namespace app {
+namespace window {
 namespace {
 
 std::string prices(std::int64_t count)
@@ -26,4 +26,4 @@ std::string resultText(const update::PassReport& report, const std::string& jour
     return text;
 }
 
-} // namespace app
+} // namespace window

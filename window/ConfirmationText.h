@@ -9,7 +9,7 @@
 //   The new rate differs from the old one by 64 points (6% -> 70%): check that it is the rate meant.
 #include <string>
 
-namespace app {
+namespace window {
 
 struct ChangeEntries {
     std::string folder;  // as the window shows them (UTF-8)
@@ -29,4 +29,4 @@ struct Confirmation {
 // messages follow).
 Confirmation confirmationOf(const ChangeEntries& entries);
 
-} // namespace app
+} // namespace window

@@ -1,8 +1,8 @@
 // The texts the window shows before and after a pass: the change named in
 // the confirmation, with its warnings and the safe default, and the result
 // with its counts, its journal and the way back.
-#include "app/ConfirmationText.h"
-#include "app/ResultText.h"
+#include "window/ConfirmationText.h"
+#include "window/ResultText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ const std::string kQuestion = "Are you sure you want to proceed the update ?\n";
 TEST(WindowText, TheConfirmationNamesTheChangeAndWarnsWithNoTheDefault)
 {
     struct Case {
-        app::ChangeEntries entries;
+        window::ChangeEntries entries;
         std::string text;
         bool noIsDefault;
     };
@@ -39,7 +39,7 @@ TEST(WindowText, TheConfirmationNamesTheChangeAndWarnsWithNoTheDefault)
          kQuestion + "Database folder: /srv/store\nTax code 1\n6% -> 99999999999%", false},
     };
     for (const Case& c : cases) {
-        const app::Confirmation confirmation = app::confirmationOf(c.entries);
+        const window::Confirmation confirmation = window::confirmationOf(c.entries);
         EXPECT_EQ(confirmation.text, c.text);
         EXPECT_EQ(confirmation.noIsDefault, c.noIsDefault) << c.text;
     }
@@ -79,7 +79,7 @@ TEST(WindowText, TheResultCountsEachTableAndNamesTheJournalAndTheWayBack)
         {reportOf(0, 0, 0, 1234, update::PassOutcome::AlreadyChanged),
          "These prices already had this change, made by another update (1,234 prices). Nothing was changed."},
     };
-    for (const Case& c : cases) EXPECT_EQ(app::resultText(c.report, journal), c.text);
+    for (const Case& c : cases) EXPECT_EQ(window::resultText(c.report, journal), c.text);
 }
 
 }  // namespace

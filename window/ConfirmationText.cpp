@@ -1,9 +1,9 @@
-#include "app/ConfirmationText.h"
+#include "window/ConfirmationText.h"
 
 #include "pricing/TextOps.h"
 #include "settings/ChangeWarning.h"
 
-namespace app {
+namespace window {
 
 Confirmation confirmationOf(const ChangeEntries& entries)
 {
@@ -24,4 +24,4 @@ Confirmation confirmationOf(const ChangeEntries& entries)
     return confirmation;
 }
 
-} // namespace app
+} // namespace window

@@ -13,7 +13,7 @@
 
 #include "update/UpdatePass.h"
 
-namespace app {
+namespace window {
 
 // The caption of the window's button that takes a pass back.
 inline constexpr const char* kUndoCaption = "Undo\u2026";
@@ -21,4 +21,4 @@ inline constexpr const char* kUndoCaption = "Undo\u2026";
 // journalName: the pass's journal file, as the window shows names (UTF-8).
 std::string resultText(const update::PassReport& report, const std::string& journalName);
 
-} // namespace app
+} // namespace window
