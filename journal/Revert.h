@@ -57,8 +57,7 @@ public:
 // held past lockWaitSeconds, a rejected statement, a journal that cannot be
 // written) changes nothing and is thrown on. `program` is recorded in the
 // revert's journal. `progress`, when given, is told of each table and each
-// row put back, and polled for a stop (RevertStopped) as a pass is; it is
-// never asked for a tax code.
+// row put back, and polled for a stop (RevertStopped) as a pass is.
 RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession& connected, int lockWaitSeconds = 10,
                            const std::string& program = {}, update::PassObserver* progress = nullptr);
 

@@ -1,6 +1,5 @@
 #include "window/ResultText.h"
 
-#include "window/PassOutcomeText.h"
 #include "update/CountText.h"
 
 namespace window {
@@ -15,7 +14,9 @@ std::string prices(std::int64_t count)
 
 std::string resultText(const update::PassReport& report, const std::string& journalName)
 {
-    if (report.outcome == update::PassOutcome::AlreadyChanged) return passOutcomeText(report);
+    if (report.outcome == update::PassOutcome::AlreadyChanged)
+        return "These prices already had this change, made by another update (" + prices(report.alreadyChanged()) +
+               "). Nothing was changed.";
     std::string text = "Update Completed";
     for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
         text += "\n" + std::string(update::priceTables[t].name) + ": " + prices(report.tables[t].changed) + " changed";

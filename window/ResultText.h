@@ -8,7 +8,8 @@
 //   4 prices already had this change, made by another update
 //   Journal: pass-20261214-210311-042-4242.csv
 //   "Undo…" puts these prices back.
-// A pass that found every price changed already says only that (PassOutcomeText.h).
+// A pass that found every price changed already (made by another) says only that:
+//   These prices already had this change, made by another update (1,234 prices). Nothing was changed.
 #include <string>
 
 #include "update/UpdatePass.h"

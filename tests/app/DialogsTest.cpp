@@ -22,7 +22,7 @@ Answer confirmWhile(const std::function<void(QWidget*)>& act)
         ASSERT_NE(box, nullptr);
         act(box);
     });
-    return dialogs.confirm("Confirm", "Are you sure you want to proceed the update ?");
+    return dialogs.confirm("Confirm", "Are you sure you want to proceed the update ?", Answer::Yes);
 }
 
 void pressKey(QWidget* target, int key)

@@ -59,14 +59,14 @@ protected:
 TEST_F(ExecuteTest, CompletedPassResetsOnlyAfterTheCompletionBoxIsClosed)
 {
     dialogs.onShow = [&](const ShownBox& box) {
-        if (box.text != "Update Completed") return;
+        if (box.firstLine() != "Update Completed") return;
         EXPECT_EQ(window->lblTable->text(), "MAS_SCAN_PLU");
         EXPECT_EQ(window->ProgressBar1->value(), window->ProgressBar1->maximum());
         EXPECT_EQ(window->ProgressBar1->maximum(), 1);
     };
     window->btnExecute->click();
-    EXPECT_EQ(dialogs.shown, (std::vector<ShownBox>{{ShownBox::Confirm, confirmText},
-                                                    {ShownBox::Information, "Update Completed"}}));
+    EXPECT_EQ(dialogs.firstLines(), (QStringList{confirmText, "Update Completed"}));
+    EXPECT_EQ(dialogs.shown.at(0).kind, ShownBox::Confirm);
     EXPECT_EQ(prices(), (std::vector<std::vector<std::string>>{
                             {"5", "2.14"}, {"1001", "10.7"}, {"1002", "5.029"}, {"4000000000001", "1.07"}}));
     EXPECT_EQ(window->ProgressBar1->value(), 0);
@@ -80,7 +80,7 @@ TEST_F(ExecuteTest, AnsweringNoSavesAndConnectsNothing)
     dialogs.confirmAnswers = {app::Dialogs::Answer::No};
     const auto before = prices();
     window->btnExecute->click();
-    EXPECT_EQ(dialogs.shown, (std::vector<ShownBox>{{ShownBox::Confirm, confirmText}}));
+    EXPECT_EQ(dialogs.firstLines(), QStringList{confirmText});
     EXPECT_FALSE(settingsSaved());
     EXPECT_FALSE(window->dbVuraDezter.connected());
     EXPECT_EQ(prices(), before);
@@ -90,7 +90,7 @@ TEST_F(ExecuteTest, ClosingTheConfirmationGoesOnLikeYes)
 {
     dialogs.confirmAnswers = {app::Dialogs::Answer::Closed};
     window->btnExecute->click();
-    EXPECT_EQ(dialogs.shown.back(), (ShownBox{ShownBox::Information, "Update Completed"}));
+    EXPECT_EQ(dialogs.shown.back().firstLine(), "Update Completed");
 }
 
 TEST_F(ExecuteTest, FailedValidationShowsEveryMessageAndSavesNothing)
@@ -99,7 +99,7 @@ TEST_F(ExecuteTest, FailedValidationShowsEveryMessageAndSavesNothing)
     window->edOldRate->setText("");
     window->edNewRate->setText("6.5");
     window->btnExecute->click();
-    EXPECT_EQ(dialogs.texts(), (QStringList{confirmText, "VURADEZ.GDB not found in mention path",
+    EXPECT_EQ(dialogs.firstLines(), (QStringList{confirmText, "VURADEZ.GDB not found in mention path",
                                             "Please input old rate", "New rate must be in number"}));
     EXPECT_FALSE(settingsSaved());
     EXPECT_FALSE(window->dbVuraDezter.connected());
@@ -171,7 +171,7 @@ TEST_F(ExecuteTest, ClosingDuringThePassStopsItChangesNothingAndEndsTheWindow)
         });
         window->btnExecute->click();
         EXPECT_EQ(executeClicks, 1);
-        EXPECT_EQ(dialogs.texts(), QStringList{confirmText});
+        EXPECT_EQ(dialogs.firstLines(), QStringList{confirmText});
         EXPECT_EQ(prices(), before);
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(window->dbVuraDezter.connected());
@@ -202,7 +202,7 @@ TEST_F(ExecuteTest, ClosingWhileReadingOrWritingChangesNothing)
         });
         window->btnExecute->click();
         EXPECT_EQ(closeThen.seen(), caption);
-        EXPECT_EQ(dialogs.texts(), QStringList{confirmText});
+        EXPECT_EQ(dialogs.firstLines(), QStringList{confirmText});
         EXPECT_EQ(prices(), before);
         EXPECT_FALSE(departmentHeld());
         EXPECT_FALSE(window->isVisible());
@@ -220,13 +220,14 @@ TEST_F(ExecuteTest, BesideAnotherPassTheWindowSaysTheChangeWasMadeAndChangesEach
     struct Case {
         const char* name;
         bool rowOnlyTheWindowSees;  // committed after the other pass's view was taken
-        QString shown;
+        QString shown;  // the whole text, up to the journal's name
     };
     const Case cases[] = {
         {"whole change", false,
          "These prices already had this change, made by another update (4 prices). Nothing was changed."},
         {"all but one row", true,
-         "Update Completed\n1 price changed; 4 already had this change, made by another update"},
+         "Update Completed\nMAS_DEPARTMENT: 0 prices changed\nMAS_PLU: 1 price changed\nMAS_SCAN_PLU: 0 prices "
+         "changed\n4 prices already had this change, made by another update\nJournal: "},
     };
     TempFolder otherJournals;
     for (const Case& c : cases) {
@@ -244,7 +245,8 @@ TEST_F(ExecuteTest, BesideAnotherPassTheWindowSaysTheChangeWasMadeAndChangesEach
         EXPECT_EQ(writing.seen(), 6);
 
         ASSERT_EQ(dialogs.shown.size(), 2u);
-        EXPECT_EQ(dialogs.shown[1], (ShownBox{ShownBox::Information, c.shown}));
+        EXPECT_EQ(dialogs.shown[1].kind, ShownBox::Information);
+        EXPECT_TRUE(dialogs.shown[1].text.startsWith(c.shown)) << dialogs.shown[1].text.toStdString();
         std::vector<std::vector<std::string>> expected = {
             {"5", "2.14"}, {"1001", "10.7"}, {"1002", "5.029"}, {"4000000000001", "1.07"}};
         if (c.rowOnlyTheWindowSees) expected.insert(expected.begin() + 3, {"1003", "10.7"});
@@ -280,7 +282,7 @@ TEST_F(ExecuteTest, ThePassMakesTheConfirmedChangeWhateverTheEntriesShowMeanwhil
     });
     window->btnExecute->click();
     EXPECT_EQ(turn.seen(), 6);
-    EXPECT_EQ(dialogs.texts(), (QStringList{confirmText, "Update Completed"}));
+    EXPECT_EQ(dialogs.firstLines(), (QStringList{confirmText, "Update Completed"}));
     EXPECT_EQ(prices(), (std::vector<std::vector<std::string>>{{"5", "2.14"},
                                                                {"1001", "10.7"},
                                                                {"1002", "5.029"},

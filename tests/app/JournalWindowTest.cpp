@@ -78,7 +78,9 @@ protected:
 TEST_P(JournalWindowTest, APassLeavesAJournalOfExactlyTheChangedPrices)
 {
     const auto before = prices();
-    ASSERT_EQ(execute(), (ShownBox{ShownBox::Information, "Update Completed"}));
+    const ShownBox completed = execute();
+    ASSERT_EQ(completed.kind, ShownBox::Information);
+    ASSERT_EQ(completed.firstLine(), "Update Completed");
     const auto after = prices();
 
     ASSERT_EQ(journals().size(), 1u);
@@ -110,7 +112,7 @@ using RepeatGuardWindowTest = JournalWindowTest;
 
 TEST_P(RepeatGuardWindowTest, TheSameChangeAgainAsksAndNoChangesNothing)
 {
-    ASSERT_EQ(execute().text, "Update Completed");
+    ASSERT_EQ(execute().firstLine(), "Update Completed");
     const journal::JournalInfo first = journals().at(0);
     const auto afterFirst = prices();
 
@@ -125,18 +127,18 @@ TEST_P(RepeatGuardWindowTest, TheSameChangeAgainAsksAndNoChangesNothing)
 
     // Yes: as any other pass.
     dialogs.questionAnswers = {app::Dialogs::Answer::Yes};
-    EXPECT_EQ(execute().text, "Update Completed");
+    EXPECT_EQ(execute().firstLine(), "Update Completed");
     EXPECT_NE(prices(), afterFirst);
     EXPECT_EQ(journals().size(), 2u);
 }
 
 TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
 {
-    ASSERT_EQ(execute().text, "Update Completed");
+    ASSERT_EQ(execute().firstLine(), "Update Completed");
     window->edNewRate->setText("8");
-    EXPECT_EQ(execute().text, "Update Completed") << "another new rate";
+    EXPECT_EQ(execute().firstLine(), "Update Completed") << "another new rate";
     window->cboTaxCode->setCurrentIndex(1);
-    EXPECT_EQ(execute().text, "Update Completed") << "another tax code";
+    EXPECT_EQ(execute().firstLine(), "Update Completed") << "another tax code";
 
     // Undo the 6 % -> 8 % pass; then it may run again without a question.
     window->cboTaxCode->setCurrentIndex(0);
@@ -146,7 +148,7 @@ TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
         if (journal.newRate == 8 && journal.taxCode == "1")
             journal::revertJournal(journal::checkRevertable(journal.file, session), session);
     session.disconnect();
-    EXPECT_EQ(execute().text, "Update Completed");
+    EXPECT_EQ(execute().firstLine(), "Update Completed");
     for (const ShownBox& box : dialogs.shown) EXPECT_NE(box.kind, ShownBox::Question);
 }
 
@@ -155,7 +157,7 @@ TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
 // old prices only let the change be made again, saying so.
 TEST_P(RepeatGuardWindowTest, TheDatabaseDecidesWhetherTheChangeIsStillThere)
 {
-    ASSERT_EQ(execute().text, "Update Completed");
+    ASSERT_EQ(execute().firstLine(), "Update Completed");
     const journal::JournalInfo first = journals().at(0);
     const auto afterFirst = prices();
     db.execute("UPDATE MAS_PLU SET M_Price = 10.60 WHERE M_CODE = '1001'");
@@ -172,7 +174,7 @@ TEST_P(RepeatGuardWindowTest, TheDatabaseDecidesWhetherTheChangeIsStillThere)
 
     db.execute("UPDATE MAS_PLU SET M_Price = 5.00 WHERE M_CODE = '1002'");
     db.execute("UPDATE MAS_DEPARTMENT SET M_Price = 2.12 WHERE M_CODE = '5'");
-    ASSERT_EQ(execute().text, "Update Completed");
+    ASSERT_EQ(execute().firstLine(), "Update Completed");
     ASSERT_GE(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[dialogs.shown.size() - 2],
               (ShownBox{ShownBox::Information,
@@ -213,7 +215,7 @@ TEST_P(RepeatGuardWindowTest, AChangeBeingMadeRightNowIsNotMadeAgain)
     EXPECT_FALSE(window->dbVuraDezter.connected());
 
     running.reset();  // that program ended without its commit
-    EXPECT_EQ(execute().text, "Update Completed");
+    EXPECT_EQ(execute().firstLine(), "Update Completed");
 }
 
 INSTANTIATE_TEST_SUITE_P(PriceColumns, RepeatGuardWindowTest, ::testing::Values("DOUBLE PRECISION"));

@@ -59,8 +59,8 @@ TEST(Window, TabVisitsControlsInTheirKeyboardOrder)
     TempFolder dir;
     ScriptedDialogs dialogs;
     Tfrm_Vorn w(folderOf(dir), &dialogs);
-    const QWidget* expected[] = {w.edOldRate, w.edNewRate, w.cboTaxCode, w.chkXJ, w.btnExecute,
-                                 w.btnClose,  w.edDBPath,  w.btnBrowse,  w.Button1, w.edOldRate};
+    const QWidget* expected[] = {w.edOldRate, w.edNewRate, w.cboTaxCode, w.chkXJ,   w.btnExecute, w.btnClose,
+                                 w.edDBPath,  w.btnBrowse, w.Button1,    w.btnUndo, w.edOldRate};
     QWidget* current = w.edOldRate;
     for (std::size_t i = 1; i < std::size(expected); ++i) {
         current = current->nextInFocusChain();

@@ -21,8 +21,9 @@ using window::Control;
 using window::Entry;
 
 const std::string confirmText = "Are you sure you want to proceed the update ?";
-const Control lockedDuringPass[] = {Control::DbPath,   Control::Browse,  Control::OldRate,    Control::NewRate,
-                                    Control::TaxCode, Control::XjSeries, Control::Execute, Control::SaveSetting};
+const Control lockedDuringPass[] = {Control::DbPath,   Control::Browse,  Control::OldRate,     Control::NewRate,
+                                    Control::TaxCode, Control::XjSeries, Control::Execute, Control::SaveSetting,
+                                    Control::Undo};
 
 class FlowTest : public ::testing::Test {
 protected:
@@ -94,7 +95,7 @@ TEST_F(FlowTest, ThePassMakesTheConfirmedChangeWhateverTheWindowDoesMeanwhile)
     };
     flow.btnExecuteClick();
     EXPECT_GT(turns, 1);
-    EXPECT_EQ(view.texts(), (std::vector<std::string>{confirmText, "Update Completed"}));
+    EXPECT_EQ(view.firstLines(), (std::vector<std::string>{confirmText, "Update Completed"}));
     EXPECT_EQ(prices(), (std::vector<std::vector<std::string>>{{"5", "2.14"},
                                                                {"1001", "10.7"},
                                                                {"1002", "5.029"},
@@ -152,7 +153,7 @@ TEST_F(FlowTest, TheEntriesAreLockedFromTheConfirmationAndUnlockedAfterEveryEnd)
         view.shown.clear();
         view.onEvents = nullptr;
         view.onShow = [&](const ShownBox& box) {
-            if (box.text != confirmText) {
+            if (box.kind != ShownBox::Confirm) {
                 EXPECT_TRUE(lockedButClose()) << box.text;
             }
         };
@@ -186,7 +187,7 @@ TEST_F(FlowTest, ClosingDuringThePassStopsItAndClosesOnceItHasRolledBack)
         };
         flow.btnExecuteClick();
         EXPECT_TRUE(view.closed);
-        EXPECT_EQ(view.texts(), std::vector<std::string>{confirmText});
+        EXPECT_EQ(view.firstLines(), std::vector<std::string>{confirmText});
         EXPECT_EQ(prices(), before);
         EXPECT_FALSE(flow.dbVuraDezter.connected());
         EXPECT_TRUE(journal::listJournals(settings / "journal").journals.at(0).state ==

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct ShownBox {
-    enum Kind { Information, Confirm, Question, Failure, Browse } kind;
+    enum Kind { Information, Confirm, Question, Failure, Browse, Undo } kind;
     std::string text;
     friend bool operator==(const ShownBox&, const ShownBox&) = default;
 };
@@ -27,8 +27,13 @@ public:
     bool xj = false;
     std::vector<ShownBox> shown;
     std::deque<Answer> confirmAnswers;           // empty: Yes
+    std::vector<Answer> confirmDefaults;         // each confirmation's default button
     std::deque<Answer> questionAnswers;          // empty: No, the safe answer
     std::deque<std::optional<std::string>> folders;  // empty: cancelled
+    // The undo dialog: what it listed each time it opened, and the entry
+    // chosen with its "Undo" (empty: closed without one).
+    std::vector<std::vector<journal::UndoEntry>> undoLists;
+    std::deque<std::optional<std::size_t>> undoChoices;
     std::function<void(const ShownBox&)> onShow;     // runs while the box is "open"
     int progressMaximum = 100;
     int progress = 0;
@@ -45,6 +50,13 @@ public:
     {
         auto it = enabled.find(c);
         return it == enabled.end() || it->second;
+    }
+    // Each box's first line: the question, "Update Completed", ...
+    std::vector<std::string> firstLines() const
+    {
+        std::vector<std::string> out;
+        for (const auto& b : shown) out.push_back(b.text.substr(0, b.text.find('\n')));
+        return out;
     }
     std::vector<std::string> texts() const
     {
@@ -65,8 +77,9 @@ public:
     void setXjSeries(bool checked) override { xj = checked; }
 
     void information(const std::string& text) override { record({ShownBox::Information, text}); }
-    Answer confirm(const std::string&, const std::string& text) override
+    Answer confirm(const std::string&, const std::string& text, Answer defaultButton) override
     {
+        confirmDefaults.push_back(defaultButton);
         record({ShownBox::Confirm, text});
         return next(confirmAnswers, Answer::Yes);
     }
@@ -80,6 +93,13 @@ public:
     {
         record({ShownBox::Browse, instruction});
         return next(folders, std::optional<std::string>());
+    }
+
+    std::optional<std::size_t> chooseJournalToUndo(const std::vector<journal::UndoEntry>& journals) override
+    {
+        undoLists.push_back(journals);
+        record({ShownBox::Undo, ""});
+        return next(undoChoices, std::optional<std::size_t>());
     }
 
     void setProgressMaximum(int maximum) override { progressMaximum = maximum; }
