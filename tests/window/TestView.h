@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 struct ShownBox {
     enum Kind { Information, Confirm, Question, Failure, Browse, Undo } kind;
     std::string text;
     friend bool operator==(const ShownBox&, const ShownBox&) = default;
+    // The question, "Update Completed", ...: where a test needs no more of a box.
+    std::string firstLine() const { return text.substr(0, text.find('\n')); }
 };
 
 class TestView : public window::WindowView {
@@ -55,7 +59,7 @@ public:
     std::vector<std::string> firstLines() const
     {
         std::vector<std::string> out;
-        for (const auto& b : shown) out.push_back(b.text.substr(0, b.text.find('\n')));
+        for (const auto& b : shown) out.push_back(b.firstLine());
         return out;
     }
     std::vector<std::string> texts() const
