@@ -3,13 +3,13 @@
 // made, the operator picks it and presses "Undo", and every price comes back
 // to the bit but the one edited since, which is left alone and named; the
 // bar moves and the window keeps answering while the prices go back.
+#include "RealWindow.h"
 #include "ScriptedDialogs.h"
 #include "app/UndoDialog.h"
 #include "app/Update_TaxRate_SPrice.h"
 #include "support/EveryRow.h"
 #include "support/TempDatabase.h"
 #include "support/TempFolder.h"
-#include "support/XvfbDisplay.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -73,12 +73,8 @@ TEST(RealWindow, UndoPutsBackThePassButTheRowEditedSince)
     WithRealUndoDialog dialogs;
     Tfrm_Vorn window(QString::fromStdString(settings.path().string()), &dialogs);
     dialogs.owner = &window;
-    window.show();
+    ASSERT_TRUE(real_window::showAndWaitUntilExposed(window));
     QElapsedTimer waiting;
-    waiting.start();
-    while (!window.windowHandle()->isExposed() && waiting.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(window.windowHandle()->isExposed());
 
     window.btnExecute->click();
     ASSERT_EQ(dialogs.firstLines(), (QStringList{"Are you sure you want to proceed the update ?", "Update Completed"}));
@@ -105,7 +101,7 @@ TEST(RealWindow, UndoPutsBackThePassButTheRowEditedSince)
     });
     watch.start(5);
     ASSERT_TRUE(operatorDoes(clickAt(window.btnUndo, window.btnUndo->rect())));
-    waiting.restart();
+    waiting.start();
     while (dialogs.shown.size() < 2 && waiting.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     watch.stop();
     ASSERT_TRUE(picked) << "the undo dialog never came up";
@@ -136,18 +132,3 @@ TEST(RealWindow, UndoPutsBackThePassButTheRowEditedSince)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    try {
-        test_support::XvfbDisplay display;
-        setenv("DISPLAY", display.name().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        QApplication application(argc, argv);
-        return RUN_ALL_TESTS();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-}
