@@ -2,9 +2,9 @@
 // Everything the window does, whatever draws it: reading the settings into
 // the entries, "Execute" (confirmation, validation, saving, connecting, the
 // repeat guard, the pass with its progress, every message), "Save Setting",
-// the folder browser and "Close", also during a pass. It talks to the screen
-// only through a WindowView; a face forwards each click to the handler of
-// the same name and asks closeRequested() before its window closes.
+// the folder browser, "Undo…" and "Close", also during a pass. It talks to
+// the screen only through a WindowView; a face forwards each click to the
+// handler of the same name and asks closeRequested() before its window closes.
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 #include "journal/Journal.h"
