@@ -54,9 +54,9 @@ protected:
     window::WindowFlow flow{view, settings.path().string()};
 };
 
-class ConfirmationFlowTest : public FlowScreen, public ::testing::Test {};
+class WorkedExampleFlowTest : public FlowScreen, public ::testing::Test {};
 
-TEST_F(ConfirmationFlowTest, NamesTheChangeAndMakesNoTheDefaultWhereItWarns)
+TEST_F(WorkedExampleFlowTest, NamesTheChangeAndMakesNoTheDefaultWhereItWarns)
 {
     TempDatabase db;
     test_support::putWorkedExample(db);
@@ -94,6 +94,31 @@ TEST_F(ConfirmationFlowTest, NamesTheChangeAndMakesNoTheDefaultWhereItWarns)
         EXPECT_EQ(view.confirmDefaults, std::vector<Answer>{c.defaultButton});
         EXPECT_EQ(db.rows("SELECT M_CODE, M_Price FROM MAS_PLU"), before);
     }
+}
+
+// "Undo…" checks the folder as "Execute" does, and with no journal of the
+// database yet its dialog lists none; nothing is changed or left connected.
+TEST_F(WorkedExampleFlowTest, UndoNamesAFolderProblemAndListsNoJournalBeforeAnyPass)
+{
+    TempDatabase db;
+    test_support::putWorkedExample(db);
+    flow.formCreate();
+    const auto before = db.rows("SELECT M_CODE, M_Price FROM MAS_PLU");
+    view.entries[Entry::DbPath] = (settings / "nowhere").string();
+    flow.btnUndoClick();
+    EXPECT_EQ(view.texts(), std::vector<std::string>{"VURADEZ.GDB not found in mention path"});
+    EXPECT_TRUE(view.undoLists.empty());
+
+    view.shown.clear();
+    enter(db, "6", "7");
+    view.undoChoices = {0};  // nothing to choose: ignored
+    flow.btnUndoClick();
+    ASSERT_EQ(view.undoLists.size(), 1u);
+    EXPECT_TRUE(view.undoLists[0].empty());
+    EXPECT_EQ(view.firstLines(), std::vector<std::string>{""}) << "the dialog only";
+    EXPECT_EQ(db.rows("SELECT M_CODE, M_Price FROM MAS_PLU"), before);
+    EXPECT_FALSE(flow.dbVuraDezter.connected());
+    EXPECT_TRUE(allUnlocked());
 }
 
 // A store of 151,000 prices of tax code 1: 1,000 departments, 140,000 PLUs
