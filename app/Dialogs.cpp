@@ -1,5 +1,7 @@
 #include "app/Dialogs.h"
 
+#include "app/UndoDialog.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -39,10 +41,10 @@ void QtDialogs::information(const QString& text)
     box.exec();
 }
 
-Dialogs::Answer QtDialogs::confirm(const QString& caption, const QString& text)
+Dialogs::Answer QtDialogs::confirm(const QString& caption, const QString& text, Answer defaultButton)
 {
     ConfirmationBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner_);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(defaultButton == Answer::No ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     box.exec();
     if (box.closedByTitleBar()) return Answer::Closed;
@@ -77,6 +79,12 @@ std::optional<QString> QtDialogs::chooseFolder(const QString& instruction)
     if (folder.isEmpty()) return std::nullopt;
     folder = QDir::toNativeSeparators(QDir::cleanPath(folder));
     return folder;
+}
+
+std::optional<std::size_t> QtDialogs::chooseJournalToUndo(const std::vector<journal::UndoEntry>& journals)
+{
+    UndoDialog dialog(journals, title_, owner_);
+    return dialog.choose();
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "pricing/RoundToValue.h"
 #include "settings/Validation.h"
 #include "window/ProgramTitle.h"
+#include "window/ResultText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -158,17 +159,18 @@ void Tfrm_Vorn::createComponents()
     lblTable->setPalette(navy);
     place(lblTable, 9, 199);
     Button1 = place(new QPushButton("Save Setting", this), 153, 202, 87, 32);
+    btnUndo = place(new QPushButton(text(window::kUndoCaption), this), 261, 202, 91, 32);
 
     // No default or cancel button: Enter presses only the focused button
     // (outside a dialog Qt does that only for auto-default buttons).
-    for (QPushButton* b : {btnBrowse, btnExecute, btnClose, Button1}) {
+    for (QPushButton* b : {btnBrowse, btnExecute, btnClose, Button1, btnUndo}) {
         b->setAutoDefault(true);
         b->setDefault(false);
     }
 
     // Keyboard order follows the original tab orders, not the visual order.
-    QWidget* order[] = {edOldRate, edNewRate, cboTaxCode, chkXJ, btnExecute,
-                        btnClose,  edDBPath,  btnBrowse,  Button1};
+    QWidget* order[] = {edOldRate, edNewRate, cboTaxCode, chkXJ,   btnExecute,
+                        btnClose,  edDBPath,  btnBrowse,  Button1, btnUndo};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
     for (QWidget* w : order) w->setFocusPolicy(Qt::StrongFocus);
     edOldRate->setFocus(Qt::OtherFocusReason);
@@ -177,6 +179,7 @@ void Tfrm_Vorn::createComponents()
     connect(btnExecute, &QPushButton::clicked, this, &Tfrm_Vorn::btnExecuteClick);
     connect(btnBrowse, &QPushButton::clicked, this, &Tfrm_Vorn::btnBrowseClick);
     connect(Button1, &QPushButton::clicked, this, &Tfrm_Vorn::Button1Click);
+    connect(btnUndo, &QPushButton::clicked, this, &Tfrm_Vorn::btnUndoClick);
 
     // Centred on the screen when first shown.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -207,6 +210,7 @@ QWidget* Tfrm_Vorn::control(window::Control c) const
     case Control::XjSeries: return chkXJ;
     case Control::Execute: return btnExecute;
     case Control::SaveSetting: return Button1;
+    case Control::Undo: return btnUndo;
     case Control::Close: break;
     }
     return btnClose;
@@ -230,9 +234,11 @@ bool Tfrm_Vorn::xjSeries() const { return chkXJ->isChecked(); }
 void Tfrm_Vorn::setXjSeries(bool checked) { chkXJ->setChecked(checked); }
 
 void Tfrm_Vorn::information(const std::string& t) { dialogs_->information(text(t)); }
-window::Answer Tfrm_Vorn::confirm(const std::string& caption, const std::string& t)
+window::Answer Tfrm_Vorn::confirm(const std::string& caption, const std::string& t, window::Answer defaultButton)
 {
-    return answer(dialogs_->confirm(text(caption), text(t)));
+    return answer(dialogs_->confirm(text(caption), text(t),
+                                    defaultButton == window::Answer::No ? app::Dialogs::Answer::No
+                                                                        : app::Dialogs::Answer::Yes));
 }
 window::Answer Tfrm_Vorn::question(const std::string& t) { return answer(dialogs_->question(text(t))); }
 void Tfrm_Vorn::failure(const std::string& t) { dialogs_->failure(text(t)); }
@@ -240,6 +246,11 @@ std::optional<std::string> Tfrm_Vorn::chooseFolder(const std::string& instructio
 {
     if (auto folder = dialogs_->chooseFolder(text(instruction))) return pathBytes(*folder);
     return std::nullopt;
+}
+
+std::optional<std::size_t> Tfrm_Vorn::chooseJournalToUndo(const std::vector<journal::UndoEntry>& journals)
+{
+    return dialogs_->chooseJournalToUndo(journals);
 }
 
 void Tfrm_Vorn::setProgressMaximum(int maximum) { ProgressBar1->setMaximum(maximum); }

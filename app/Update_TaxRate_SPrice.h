@@ -55,6 +55,8 @@ public:
     QLabel* Label1;
     QComboBox* cboTaxCode;
     QCheckBox* chkXJ;
+    // "Undo…": takes a journaled change back.
+    QPushButton* btnUndo;
 
     QString IniFileName;
     QString AppPath;
@@ -77,6 +79,7 @@ public slots:
     void btnExecuteClick() { flow_.btnExecuteClick(); }
     void btnBrowseClick() { flow_.btnBrowseClick(); }
     void Button1Click() { flow_.Button1Click(); }
+    void btnUndoClick() { flow_.btnUndoClick(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,10 +97,11 @@ private:
     bool xjSeries() const override;
     void setXjSeries(bool checked) override;
     void information(const std::string& text) override;
-    window::Answer confirm(const std::string& caption, const std::string& text) override;
+    window::Answer confirm(const std::string& caption, const std::string& text, window::Answer defaultButton) override;
     window::Answer question(const std::string& text) override;
     void failure(const std::string& text) override;
     std::optional<std::string> chooseFolder(const std::string& instruction) override;
+    std::optional<std::size_t> chooseJournalToUndo(const std::vector<journal::UndoEntry>& journals) override;
     void setProgressMaximum(int maximum) override;
     void setProgress(int position) override;
     void setTableLabel(const std::string& text) override;

@@ -32,6 +32,7 @@
 #include "journal/JournaledPass.h"
 #include "journal/RepeatGuard.h"
 #include "pricing/PriceEnvironment.h"
+#include "settings/ChangeWarning.h"
 #include "update/CountText.h"
 #include "update/PriceWriter.h"
 
@@ -157,7 +158,10 @@ std::string question(const ChangeRequest& request, const std::filesystem::path& 
                        "%" + (request.change.xjSeries ? " (XJ series)" : "") + " in:\n";
     for (const StoreTarget& store : request.stores)
         text += "  " + store.named + (store.named == store.database ? "" : "  (" + store.database + ")") + "\n";
-    text += "Journals go to " + shown(journalFolder) + ".\nProceed?";
+    text += "Journals go to " + shown(journalFolder) + ".\n";
+    for (const std::string& warning : settings::changeWarnings(request.change.oldRate, request.change.newRate))
+        text += warning + "\n";
+    text += "Proceed?";
     return text;
 }
 
@@ -187,6 +191,10 @@ int runApply(const CommandLine& line)
         }
     };
 
+    // Asked, the question says them; agreed beforehand, they are still said.
+    if (line.yes)
+        for (const std::string& warning : settings::changeWarnings(request.change.oldRate, request.change.newRate))
+            tell(warning);
     if (!confirm(question(request, folder), line.yes)) {
         writeReport();
         if (interrupted()) {

@@ -8,6 +8,7 @@
 #include "cli/PasswordFile.h"
 #include "cli/StoresFile.h"
 #include "cli/UsageError.h"
+#include "journal/JournalText.h"
 #include "platform/File.h"
 #include "platform/SystemError.h"
 #include "pricing/Errors.h"
@@ -86,22 +87,7 @@ void requireReadableSettings(const std::filesystem::path& settingsFile)
     }
 }
 
-std::string RateChange::describe() const
-{
-    return std::to_string(oldRate) + "% -> " + std::to_string(newRate) + "%, tax code " + taxCode +
-           (xjSeries ? ", XJ series" : "");
-}
-
-std::string describeChange(const journal::JournalInfo& journal)
-{
-    if (journal.kind == journal::JournalKind::Revert) return "revert of " + journal.reverts;
-    RateChange change;
-    change.oldRate = journal.oldRate;
-    change.newRate = journal.newRate;
-    change.taxCode = journal.taxCode.empty() ? "none" : journal.taxCode;
-    change.xjSeries = journal.xjSeries;
-    return change.describe();
-}
+std::string RateChange::describe() const { return journal::rateChangeText(oldRate, newRate, taxCode, xjSeries); }
 
 ChangeRequest resolveChangeRequest(const CommandLine& line)
 {

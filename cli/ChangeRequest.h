@@ -27,9 +27,6 @@ struct RateChange {
     std::string describe() const;
 };
 
-// The change as the journal of one store records it.
-std::string describeChange(const journal::JournalInfo& journal);
-
 struct ChangeRequest {
     std::vector<StoreTarget> stores;
     RateChange change;

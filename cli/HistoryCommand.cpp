@@ -18,6 +18,7 @@
 #include "firebird/DatabaseSession.h"
 #include "journal/Csv.h"
 #include "journal/JournalFolder.h"
+#include "journal/JournalText.h"
 #include "journal/RepeatGuard.h"
 #include "update/CountText.h"
 
@@ -89,7 +90,7 @@ void printTable(const journal::JournalListing& listing, const std::filesystem::p
     for (const journal::JournalInfo& info : listing.journals) {
         const std::string database = info.store.empty() ? known(info.database) : info.store + " (" + info.database + ")";
         table.add({known(journal::displayTime(info.started)), database,
-                   info.started.empty() ? "-" : describeChange(info), update::withThousands(info.pricesChanged()),
+                   info.started.empty() ? "-" : journal::describeChange(info), update::withThousands(info.pricesChanged()),
                    known(info.run.id), shown(info.file.filename()), outcomeOf(info, listing.journals)});
     }
     table.print(stdout);

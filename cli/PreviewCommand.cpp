@@ -28,6 +28,7 @@
 #include "firebird/Query.h"
 #include "journal/Csv.h"
 #include "journal/JournalFolder.h"
+#include "settings/ChangeWarning.h"
 #include "update/CountText.h"
 #include "update/UpdatePass.h"
 
@@ -206,6 +207,8 @@ int runPreview(const CommandLine& line)
     }
 
     tellJournalFolder(line.journalDir, line.settingsFile);
+    for (const std::string& warning : settings::changeWarnings(request.change.oldRate, request.change.newRate))
+        tell(warning);
     std::set<std::string> journaled;
     for (const journal::JournalInfo& info : journal::listJournals(folder).journals) journaled.insert(info.databaseId);
     std::vector<std::string> names;

@@ -18,13 +18,11 @@
 #include "cli/Watchdog.h"
 #include "firebird/DatabaseSession.h"
 #include "journal/Journal.h"
+#include "journal/JournalText.h"
 #include "journal/Revert.h"
-#include "update/CountText.h"
 
 namespace cli {
 namespace {
-
-using update::withThousands;
 
 // A bare file name, as history lists it, is looked for in the journal folder.
 std::filesystem::path journalFile(const CommandLine& line)
@@ -42,13 +40,6 @@ std::filesystem::path journalFile(const CommandLine& line)
     return ec ? found : absolute;
 }
 
-std::string question(const journal::JournalInfo& info)
-{
-    return "Put back " + withThousands(info.changed()) + " prices of " + info.database + " that " +
-           shown(info.file.filename()) + " (" + describeChange(info) + ", " + journal::displayTime(info.appliedAt()) +
-           ") changed?";
-}
-
 int stopped()
 {
     tell("stopped: interrupted; nothing was changed");
@@ -58,16 +49,7 @@ int stopped()
 // What the revert did, in words; its exit status.
 int told(const journal::RevertResult& result)
 {
-    const std::string already = withThousands(result.alreadyReverted) +
-                                (result.alreadyReverted == 1 ? " price already held its" : " prices already held their") +
-                                " old value";
-    if (result.recorded())
-        tell("restored " + withThousands(result.restored) + " prices" +
-             (result.alreadyReverted ? "; " + already : std::string()) + "; journal " + shown(result.journal));
-    else
-        tell("nothing to put back: " + already + " (reverted elsewhere, or an older copy of the database put back)" +
-             (result.leftAloneCount ? ", the rest changed since" : "") +
-             "; nothing was changed, and this revert is not recorded as one");
+    tell(journal::revertOutcomeText(result));
     if (interrupted()) tell("the interrupt came after the commit: the revert was done");
     if (result.leftAloneCount == 0) return result.recorded() ? kSuccess : kSkipped;
 
@@ -83,7 +65,7 @@ int revertOnSession(const CommandLine& line, const std::filesystem::path& file, 
     try {
         const journal::JournalInfo revertable = journal::checkRevertable(file, session);
         if (interrupted()) return stopped();
-        if (!confirm(question(revertable), line.yes)) {
+        if (!confirm(journal::revertQuestion(revertable), line.yes)) {
             if (interrupted()) return stopped();
             tell("nothing was changed");
             return kFailed;

@@ -28,6 +28,7 @@
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "journal/JournalFolder.h"
+#include "journal/JournalText.h"
 #include "journal/RepeatGuard.h"
 #include "journal/Revert.h"
 #include "platform/ProgramStart.h"
@@ -107,7 +108,7 @@ std::string question(const std::string& runId, const std::vector<RunStore>& stor
     std::string text = "Put back the prices that run " + runId + " changed in:\n";
     for (const RunStore& store : stores)
         if (store.notInEffect.empty())
-            text += "  " + store.name + "  (" + describeChange(store.journal) + ", " +
+            text += "  " + store.name + "  (" + journal::describeChange(store.journal) + ", " +
                     withThousands(store.journal.changed()) + " prices, " + shown(store.journal.file.filename()) + ")\n";
     return text + "Proceed?";
 }

@@ -82,7 +82,7 @@ JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::
 }
 
 RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession& connected, int lockWaitSeconds,
-                           const std::string& program, const RunStamp& run)
+                           const std::string& program, const RunStamp& run, update::PassObserver* progress)
 {
     const pricing::PriceEnvironment exactPrices;  // the engine converts the prices put back in this thread
     JournalInfo header = journal;
@@ -143,12 +143,20 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
                     }},
                 update::cheapestWayFor(connected));
             writer.expectRows(journal.rows[t]);
+            if (progress) {
+                progress->tableStarted(table.name);
+                progress->rowCountKnown(journal.rows[t]);
+            }
             JournalRows rows(journal.file);
             JournalRow row;
             while (rows.next(row))
-                if (row.table == table.name)
+                if (row.table == table.name) {
                     writer.add({row.menuCode, row.code, exactPrice(row.after, current.column(), row), {},
                                 exactPrice(row.before, current.column(), row)});
+                    if (!progress) continue;
+                    progress->rowDone();
+                    if (progress->stopRequested()) throw RevertStopped();
+                }
             writer.flush();
             // Read again to write: the rows must be those that were checked.
             if (rows.rowsDigest() != journal.checkedRows)

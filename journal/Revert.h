@@ -15,6 +15,7 @@
 #include "firebird/DatabaseSession.h"
 #include "journal/Journal.h"
 #include "journal/JournalCheck.h"
+#include "update/PassObserver.h"
 
 namespace journal {
 
@@ -44,13 +45,22 @@ inline constexpr std::size_t kListedLeftAlone = 1000;
 // rows' digest set (revertJournal() writes those rows only).
 JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::DatabaseSession& connected);
 
+// A revert that its observer stopped: nothing was changed.
+class RevertStopped : public RevertRefused {
+public:
+    RevertStopped() : RevertRefused("stopped before the end; nothing was changed") {}
+};
+
 // Reverts it. The revert's journal goes into the same folder, made under the
 // journal lock of its database once the journal's state was looked at again (another
 // program may have reverted it meanwhile: RevertRefused). A failure (a row
 // held past lockWaitSeconds, a rejected statement, a journal that cannot be
 // written) changes nothing and is thrown on. `program` and `run` (the
 // revert's own run, not the pass's) are recorded in the revert's journal.
+// `progress`, when given, is told of each table and each row put back, and
+// polled for a stop (RevertStopped) as a pass is.
 RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession& connected, int lockWaitSeconds = 10,
-                           const std::string& program = {}, const RunStamp& run = {});
+                           const std::string& program = {}, const RunStamp& run = {},
+                           update::PassObserver* progress = nullptr);
 
 }  // namespace journal

@@ -7,7 +7,9 @@
 #include "pricing/TextOps.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/Validation.h"
-#include "window/PassOutcomeText.h"
+#include "journal/Undo.h"
+#include "window/ConfirmationText.h"
+#include "window/ResultText.h"
 #include "window/PassProgress.h"
 #include "window/ProgramTitle.h"
 #include "window/RepeatQuestion.h"
@@ -144,16 +146,21 @@ void WindowFlow::btnExecuteClick()
 void WindowFlow::lockEntries(bool locked)
 {
     for (Control c : {Control::DbPath, Control::Browse, Control::OldRate, Control::NewRate, Control::TaxCode,
-                      Control::XjSeries, Control::Execute, Control::SaveSetting})
+                      Control::XjSeries, Control::Execute, Control::SaveSetting, Control::Undo})
         view_.setEnabled(c, !locked);
 }
 
 void WindowFlow::executeUpdate()
 {
-    if (view_.confirm("Confirm", "Are you sure you want to proceed the update ?") == Answer::No) return;
-    // Read once: everything below uses these, whatever the window shows
-    // meanwhile; and the entries are locked until the pass has ended.
+    // Read once: the question names these, everything below uses them,
+    // whatever the window shows meanwhile; and the entries are locked until
+    // the pass has ended.
     const settings::Entries entries = entriesShown();
+    const Confirmation confirmation = confirmationOf(
+        {view_.entryText(Entry::DbPath), entries.taxCodeIndex < 0 ? std::string() : std::to_string(entries.taxCodeIndex + 1),
+         entries.xjSeries, view_.entryText(Entry::OldRate), view_.entryText(Entry::NewRate)});
+    if (view_.confirm("Confirm", confirmation.text, confirmation.noIsDefault ? Answer::No : Answer::Yes) == Answer::No)
+        return;
     update::PassSettings change;
     change.oldRateText = entries.oldRate;
     change.newRateText = entries.newRate;
@@ -173,21 +180,76 @@ void WindowFlow::executeUpdate()
     // The folder exactly as typed: only validation looks at it trimmed.
     const std::string database = settings::databaseFileIn(entries.dbPath);
     settings::DatabaseLogin login;
+    if (!connectTo(database, login)) return;
+    runPass(database, login.userName, change);
+}
+
+bool WindowFlow::connectTo(const std::string& database, settings::DatabaseLogin& login)
+{
     try {
         qryTemp.close();
         qryUpdate.close();
         dbVuraDezter.disconnect();
         login = settings::Settings(iniFileName_).readLogin();
         dbVuraDezter.connect({login.userName, login.password, database});
+        return true;
     } catch (const firebird::LoginRefused& e) {
         view_.information("Database connection failed, with message : " + messageOf(e) +
                           "\nThe login is DB_USER and DB_PASSWORD in Update.ini beside the program.");
-        return;
     } catch (const std::exception& e) {
         view_.information("Database connection failed, with message : " + messageOf(e));
-        return;
     }
-    runPass(database, login.userName, change);
+    return false;
+}
+
+void WindowFlow::btnUndoClick()
+{
+    if (passRunning_) return;
+    guarded([&] { undo(); });
+    passRunning_ = false;
+    if (closeAfterPass_) {
+        closeAfterPass_ = false;
+        closeNow();
+    }
+}
+
+void WindowFlow::undo()
+{
+    // The journals of the database the folder entry names, as the window would change it.
+    const std::string folder = dbPathEntry_.bytesFor(view_.entryText(Entry::DbPath));
+    if (!settings::validateFolder(folder, [&](const std::string& message) { view_.information(message); })) return;
+    const std::string database = settings::databaseFileIn(folder);
+    settings::DatabaseLogin login;
+    if (!connectTo(database, login)) return;
+    struct Disconnect {
+        WindowFlow& flow;
+        ~Disconnect() { flow.resetAfterPass(); }
+    } disconnect{*this};
+
+    const std::vector<journal::UndoEntry> journals = journal::undoList(
+        settingsFolder_ / "journal", dbVuraDezter, firebird::databaseIdentity(dbVuraDezter, database));
+    const std::optional<std::size_t> chosen = view_.chooseJournalToUndo(journals);
+    if (!chosen || *chosen >= journals.size()) return;
+
+    lockEntries(true);
+    struct Unlock {
+        WindowFlow& flow;
+        ~Unlock() { flow.lockEntries(false); }
+    } unlock{*this};
+    PassProgress progress(view_, barMaximum_, [this] { return stopRequested_; });
+    const journal::UndoOutcome outcome = journal::undoJournal(
+        journals[*chosen].file, dbVuraDezter,
+        [&](const std::string& question) {
+            if (view_.question(question) != Answer::Yes) return false;
+            // From here on "Close" stops the revert, which then changes nothing.
+            passRunning_ = true;
+            stopRequested_ = false;
+            return true;
+        },
+        &progress);
+    passRunning_ = false;
+    // Stopped by "Close": the window closes, as after a stopped pass, with nothing changed.
+    if (!outcome.text.empty() && !closeAfterPass_) view_.information(outcome.text);
 }
 
 journal::JournalInfo WindowFlow::journalHeader(const std::string& database, const std::string& userName,
@@ -219,6 +281,7 @@ void WindowFlow::runPass(const std::string& database, const std::string& userNam
 {
     PassProgress progress(view_, barMaximum_, [this] { return stopRequested_; });
     update::PassReport report;
+    std::string journalName;
     try {
         const journal::JournalInfo header = journalHeader(database, userName, change);
         const journal::GuardedStart start =
@@ -233,6 +296,7 @@ void WindowFlow::runPass(const std::string& database, const std::string& userNam
         for (const std::string& note : start.finding.notes) view_.information(applyingMessage(note));
         passRunning_ = true;
         stopRequested_ = false;
+        journalName = platform::bytesOfPath(start.journal->file().filename());
         report = journal::runJournaledPass(dbVuraDezter, qryTemp, change, progress, *start.journal);
     } catch (const update::UpdateStatementError& e) {
         passRunning_ = false;
@@ -250,7 +314,7 @@ void WindowFlow::runPass(const std::string& database, const std::string& userNam
         dbVuraDezter.disconnect();
         return;
     }
-    view_.information(passOutcomeText(report));
+    view_.information(resultText(report, journalName));
     resetAfterPass();
 }
 

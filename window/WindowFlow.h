@@ -2,9 +2,9 @@
 // Everything the window does, whatever draws it: reading the settings into
 // the entries, "Execute" (confirmation, validation, saving, connecting, the
 // repeat guard, the pass with its progress, every message), "Save Setting",
-// the folder browser and "Close", also during a pass. It talks to the screen
-// only through a WindowView; a face forwards each click to the handler of
-// the same name and asks closeRequested() before its window closes.
+// the folder browser, "Undo…" and "Close", also during a pass. It talks to
+// the screen only through a WindowView; a face forwards each click to the
+// handler of the same name and asks closeRequested() before its window closes.
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 #include "journal/Journal.h"
@@ -36,6 +36,10 @@ public:
     // "Close": closes the window, or during a pass stops it and closes the
     // window once it has rolled back.
     void btnCloseClick();
+    // "Undo…": the undo dialog with this database's journals; the one
+    // chosen is reverted, after one question, as `update-selling-price
+    // revert` reverts it, the bar and label showing it. Close stops it.
+    void btnUndoClick();
     // The title bar's close box: true when the window may close now. During
     // a pass the answer is false; the pass is stopped and the window closed
     // (through WindowView::closeWindow) once it has rolled back.
@@ -43,7 +47,7 @@ public:
 
     // The six checks on the entries as they stand, each failure in its box.
     bool validate();
-    // True from a confirmed "Execute" until its pass has ended.
+    // True from a confirmed "Execute" (or undo) until its pass has ended.
     bool passRunning() const { return passRunning_; }
     const std::string& iniFileName() const { return iniFileName_; }
 
@@ -57,6 +61,10 @@ private:
     settings::Entries entriesShown() const;
     bool validate(const settings::Entries& entries);
     void executeUpdate();
+    // Connects to the database file, the login from Update.ini; false when
+    // it failed, after saying why.
+    bool connectTo(const std::string& database, settings::DatabaseLogin& login);
+    void undo();
     void runPass(const std::string& database, const std::string& userName, const update::PassSettings& change);
     journal::JournalInfo journalHeader(const std::string& database, const std::string& userName,
                                        const update::PassSettings& change);

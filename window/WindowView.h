@@ -6,8 +6,12 @@
 // Texts are UTF-8 at this interface; a face converts them to its own form
 // (UTF-16 on Windows). Paths the flow stores come back as the platform's
 // path bytes (the file system's own bytes on POSIX, UTF-8 on Windows).
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "journal/Undo.h"
 
 namespace window {
 
@@ -15,7 +19,7 @@ namespace window {
 enum class Entry { DbPath, OldRate, NewRate };
 
 // Every control whose enabled state the flow sets.
-enum class Control { DbPath, Browse, OldRate, NewRate, TaxCode, XjSeries, Execute, SaveSetting, Close };
+enum class Control { DbPath, Browse, OldRate, NewRate, TaxCode, XjSeries, Execute, SaveSetting, Close, Undo };
 
 enum class Answer { Yes, No, Closed };
 
@@ -36,9 +40,9 @@ public:
     // Modal boxes, captioned with the program title unless a caption is given.
     // Text and "OK", no icon.
     virtual void information(const std::string& text) = 0;
-    // Question icon, Yes (the default) and No; Escape answers No; closing the
-    // box through its title bar answers Closed.
-    virtual Answer confirm(const std::string& caption, const std::string& text) = 0;
+    // Question icon, Yes and No, defaultButton (Yes or No) the default;
+    // Escape answers No; closing the box through its title bar answers Closed.
+    virtual Answer confirm(const std::string& caption, const std::string& text, Answer defaultButton) = 0;
     // A question whose safe answer is No: No is the default, Escape and the
     // title bar answer No.
     virtual Answer question(const std::string& text) = 0;
@@ -47,6 +51,12 @@ public:
     // The folder browser with this instruction; the chosen folder as the
     // platform names it (path bytes), or nullopt when cancelled.
     virtual std::optional<std::string> chooseFolder(const std::string& instruction) = 0;
+
+    // The undo dialog ("Undo…"), modal: lists the journals, newest first, a
+    // row each (when, change, prices, outcome, program, host); its "Undo"
+    // button is enabled only while an undoable entry is selected. The index
+    // of the entry chosen with "Undo", or nullopt when the dialog was closed.
+    virtual std::optional<std::size_t> chooseJournalToUndo(const std::vector<journal::UndoEntry>& journals) = 0;
 
     // The progress bar, 0 to maximum (maximum at least 1).
     virtual void setProgressMaximum(int maximum) = 0;

@@ -24,10 +24,10 @@ class AnsweringDialogs : public app::Dialogs {
 public:
     void information(const QString& text) override
     {
-        if (text == "Update Completed" && sinceYes) secondsToCompletion = sinceYes->seconds();
+        if (text.startsWith("Update Completed\n") && sinceYes) secondsToCompletion = sinceYes->seconds();
         shown << text;
     }
-    Answer confirm(const QString&, const QString&) override
+    Answer confirm(const QString&, const QString&, Answer) override
     {
         sinceYes.emplace();
         return Answer::Yes;
@@ -40,6 +40,10 @@ public:
     }
     void failure(const QString& text) override { shown << "failure: " + text; }
     std::optional<QString> chooseFolder(const QString&) override { return std::nullopt; }
+    std::optional<std::size_t> chooseJournalToUndo(const std::vector<journal::UndoEntry>&) override
+    {
+        return std::nullopt;
+    }
 
     QStringList shown;
     std::optional<Stopwatch> sinceYes;
@@ -104,7 +108,7 @@ RunResult runWindow(const std::filesystem::path& databaseFile)
 
     window.btnExecute->click();
 
-    if (dialogs.shown != QStringList{"Update Completed"})
+    if (dialogs.shown.size() != 1 || !dialogs.shown[0].startsWith("Update Completed\n"))
         throw std::runtime_error("the window showed: " + dialogs.shown.join(" | ").toStdString());
     return {rows, dialogs.secondsToCompletion};
 }

@@ -4,13 +4,13 @@
 // "XJ series" and presses "Save Setting". The update makes the confirmed
 // change to every price, its journal records that change, and nothing is
 // saved or changed in the entries meanwhile.
+#include "RealWindow.h"
 #include "ScriptedDialogs.h"
 #include "app/Update_TaxRate_SPrice.h"
 #include "journal/JournalFolder.h"
 #include "settings/Settings.h"
 #include "support/TempDatabase.h"
 #include "support/TempFolder.h"
-#include "support/XvfbDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,13 +75,7 @@ TEST(RealWindow, EntriesHoldStillWhileALongUpdateRuns)
                                      "\r\nOLDRATE=6\r\nNEWRATE=7\r\nTAXCODE=0\r\nXJCHECK=0\r\n");
     ScriptedDialogs dialogs;
     Tfrm_Vorn window(QString::fromStdString(settings.path().string()), &dialogs);
-    window.show();
-    QElapsedTimer waiting;
-    waiting.start();
-    while (!window.windowHandle()->isExposed() && waiting.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(window.windowHandle()->isExposed());
-    QApplication::processEvents();
+    ASSERT_TRUE(real_window::showAndWaitUntilExposed(window));
 
     // Once the PLUs are being read: two turns of the wheel down the list,
     // a click on "XJ series", a click on "Save Setting".
@@ -111,7 +105,7 @@ TEST(RealWindow, EntriesHoldStillWhileALongUpdateRuns)
     EXPECT_GE(input.wheels, 2);
     EXPECT_GE(input.presses, 2);
 
-    EXPECT_EQ(dialogs.texts().join(" | ").toStdString(), "Are you sure you want to proceed the update ? | Update Completed");
+    EXPECT_EQ(dialogs.firstLines().join(" | ").toStdString(), "Are you sure you want to proceed the update ? | Update Completed");
     EXPECT_EQ(window.cboTaxCode->currentIndex(), 0);
     EXPECT_FALSE(window.chkXJ->isChecked());
     const settings::Entries saved = settings::Settings((settings / "Update.ini").string()).read();
@@ -150,18 +144,3 @@ TEST(RealWindow, EntriesHoldStillWhileALongUpdateRuns)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    try {
-        test_support::XvfbDisplay display;
-        setenv("DISPLAY", display.name().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        QApplication application(argc, argv);
-        return RUN_ALL_TESTS();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-}

@@ -44,13 +44,29 @@ TEST(Window, ShowsDefaultsWithoutSettingsFile)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// "Undo…" beside "Save Setting" and under "Close", inside the client area;
+// nothing else moved for it.
+TEST(Window, TheUndoButtonStandsBesideSaveSetting)
+{
+    TempFolder dir;
+    ScriptedDialogs dialogs;
+    Tfrm_Vorn w(folderOf(dir), &dialogs);
+    EXPECT_EQ(w.btnUndo->text(), QString::fromUtf8("Undo\u2026"));
+    EXPECT_EQ(w.btnUndo->geometry(), QRect(261, 202, 91, 32));
+    EXPECT_EQ(w.Button1->geometry(), QRect(153, 202, 87, 32));
+    EXPECT_EQ(w.btnClose->geometry(), QRect(261, 141, 91, 33));
+    EXPECT_TRUE(w.rect().contains(w.btnUndo->geometry()));
+    EXPECT_TRUE(w.btnUndo->isEnabled());
+    EXPECT_FALSE(w.btnUndo->isDefault());
+}
+
 TEST(Window, TabVisitsControlsInTheirKeyboardOrder)
 {
     TempFolder dir;
     ScriptedDialogs dialogs;
     Tfrm_Vorn w(folderOf(dir), &dialogs);
-    const QWidget* expected[] = {w.edOldRate, w.edNewRate, w.cboTaxCode, w.chkXJ, w.btnExecute,
-                                 w.btnClose,  w.edDBPath,  w.btnBrowse,  w.Button1, w.edOldRate};
+    const QWidget* expected[] = {w.edOldRate, w.edNewRate, w.cboTaxCode, w.chkXJ,   w.btnExecute, w.btnClose,
+                                 w.edDBPath,  w.btnBrowse, w.Button1,    w.btnUndo, w.edOldRate};
     QWidget* current = w.edOldRate;
     for (std::size_t i = 1; i < std::size(expected); ++i) {
         current = current->nextInFocusChain();
@@ -104,8 +120,8 @@ TEST(Window, DuringAPassOnlyCloseIsEnabledAndTheFocusComesBack)
     w.edDBPath->setText(QString::fromStdString(db.folder().string()));
     w.edNewRate->setText("7");
     w.show();
-    QWidget* const locked[] = {w.edDBPath, w.btnBrowse, w.edOldRate, w.edNewRate,
-                               w.cboTaxCode, w.chkXJ, w.btnExecute, w.Button1};
+    QWidget* const locked[] = {w.edDBPath, w.btnBrowse, w.edOldRate,  w.edNewRate, w.cboTaxCode,
+                               w.chkXJ,    w.btnExecute, w.Button1, w.btnUndo};
     for (const bool closeIt : {false, true}) {
         SCOPED_TRACE(closeIt ? "closed by the title bar" : "completed");
         dialogs.shown.clear();

@@ -42,4 +42,44 @@ TEST_F(Confirmation, ApplyOnATerminalAsksFirst)
     EXPECT_EQ(cli_test::journalFiles(journals).size(), 1u);
 }
 
+// An unlikely change (equal rates, a step of more than 5 points) is said in
+// plain words on stderr: by preview, in apply's question, and by apply --yes.
+TEST_F(Confirmation, AnUnlikelyChangeIsWarnedOf)
+{
+    TempDatabase db(TempDatabase::Contents::SchemaAndDemoData);
+    db.disconnectAdmin();
+    const std::string equal = "update-selling-price: The old and the new rate are both 6%: the prices are still "
+                              "recomputed, and every price that is not on the 0.05 step will change.\n";
+    const std::string large = "The new rate differs from the old one by 64 points (6% -> 70%): check that it is "
+                              "the rate meant.";
+    struct Case {
+        std::string newRate;
+        std::string warning;  // empty: none
+    };
+    const Case cases[] = {{"7", ""}, {"11", ""}, {"6", equal}, {"70", large}};
+    for (const Case& c : cases) {
+        const auto preview = run({"preview", "--db", db.folder().string(), "--journal-dir", journals.string(), "--old",
+                                  "6", "--new", c.newRate, "--tax-code", "1"});
+        EXPECT_EQ(preview.exitStatus, 0) << preview.err;
+        if (c.warning.empty())
+            EXPECT_EQ(preview.err.find("rate"), std::string::npos) << c.newRate << ": " << preview.err;
+        else
+            EXPECT_NE(preview.err.find(c.warning), std::string::npos) << c.newRate << ": " << preview.err;
+    }
+    const std::vector<std::string> apply = {"apply", "--db", db.folder().string(), "--journal-dir", journals.string(),
+                                            "--old", "6", "--new", "70", "--tax-code", "1"};
+    const auto declined = cli_test::runOnTerminal(apply, "n");
+    EXPECT_EQ(declined.exitStatus, 1) << declined.err;
+    const std::size_t warned = declined.err.find(large);  // a terminal ends its lines in CR LF
+    EXPECT_NE(warned, std::string::npos) << declined.err;
+    EXPECT_LT(declined.err.find("Journals go to"), warned) << declined.err;
+    EXPECT_LT(warned, declined.err.find("Proceed? [y/N]")) << declined.err;
+
+    std::vector<std::string> agreed = apply;
+    agreed.push_back("--yes");
+    const auto applied = run(agreed);
+    EXPECT_EQ(applied.exitStatus, 0) << applied.err;
+    EXPECT_NE(applied.err.find("update-selling-price: " + large + "\n"), std::string::npos) << applied.err;
+}
+
 }  // namespace

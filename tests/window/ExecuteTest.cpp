@@ -62,14 +62,14 @@ protected:
 TEST_F(ExecuteTest, CompletedPassResetsOnlyAfterTheCompletionBoxIsClosed)
 {
     view.onShow = [&](const ShownBox& box) {
-        if (box.text != "Update Completed") return;
+        if (box.firstLine() != "Update Completed") return;
         EXPECT_EQ(view.tableLabel, "MAS_SCAN_PLU");
         EXPECT_EQ(view.progress, view.progressMaximum);
         EXPECT_EQ(view.progressMaximum, 1);
     };
     flow->btnExecuteClick();
-    EXPECT_EQ(view.shown, (std::vector<ShownBox>{{ShownBox::Confirm, confirmText},
-                                                    {ShownBox::Information, "Update Completed"}}));
+    EXPECT_EQ(view.firstLines(), (std::vector<std::string>{confirmText, "Update Completed"}));
+    EXPECT_EQ(view.shown.at(0).kind, ShownBox::Confirm);
     EXPECT_EQ(prices(), (std::vector<std::vector<std::string>>{
                             {"5", "2.14"}, {"1001", "10.7"}, {"1002", "5.029"}, {"4000000000001", "1.07"}}));
     EXPECT_EQ(view.progress, 0);
@@ -83,7 +83,7 @@ TEST_F(ExecuteTest, AnsweringNoSavesAndConnectsNothing)
     view.confirmAnswers = {window::Answer::No};
     const auto before = prices();
     flow->btnExecuteClick();
-    EXPECT_EQ(view.shown, (std::vector<ShownBox>{{ShownBox::Confirm, confirmText}}));
+    EXPECT_EQ(view.firstLines(), std::vector<std::string>{confirmText});
     EXPECT_FALSE(settingsSaved());
     EXPECT_FALSE(flow->dbVuraDezter.connected());
     EXPECT_EQ(prices(), before);
@@ -93,7 +93,7 @@ TEST_F(ExecuteTest, ClosingTheConfirmationGoesOnLikeYes)
 {
     view.confirmAnswers = {window::Answer::Closed};
     flow->btnExecuteClick();
-    EXPECT_EQ(view.shown.back(), (ShownBox{ShownBox::Information, "Update Completed"}));
+    EXPECT_EQ(view.shown.back().firstLine(), "Update Completed");
 }
 
 TEST_F(ExecuteTest, FailedValidationShowsEveryMessageAndSavesNothing)
@@ -102,7 +102,7 @@ TEST_F(ExecuteTest, FailedValidationShowsEveryMessageAndSavesNothing)
     view.entries[Entry::OldRate] = "";
     view.entries[Entry::NewRate] = "6.5";
     flow->btnExecuteClick();
-    EXPECT_EQ(view.texts(), (std::vector<std::string>{confirmText, "VURADEZ.GDB not found in mention path",
+    EXPECT_EQ(view.firstLines(), (std::vector<std::string>{confirmText, "VURADEZ.GDB not found in mention path",
                                             "Please input old rate", "New rate must be in number"}));
     EXPECT_FALSE(settingsSaved());
     EXPECT_FALSE(flow->dbVuraDezter.connected());
@@ -175,7 +175,7 @@ TEST_F(ExecuteTest, ClosingDuringThePassStopsItChangesNothingAndEndsTheWindow)
         flow->btnExecuteClick();
         view.onEvents = nullptr;
         EXPECT_EQ(executeClicks, 1);
-        EXPECT_EQ(view.texts(), std::vector<std::string>{confirmText});
+        EXPECT_EQ(view.firstLines(), std::vector<std::string>{confirmText});
         EXPECT_EQ(prices(), before);
         EXPECT_TRUE(view.closed);
         EXPECT_FALSE(flow->dbVuraDezter.connected());
@@ -205,7 +205,7 @@ TEST_F(ExecuteTest, ClosingWhileReadingOrWritingChangesNothing)
         });
         flow->btnExecuteClick();
         EXPECT_EQ(closeThen.seen(), caption);
-        EXPECT_EQ(view.texts(), std::vector<std::string>{confirmText});
+        EXPECT_EQ(view.firstLines(), std::vector<std::string>{confirmText});
         EXPECT_EQ(prices(), before);
         EXPECT_FALSE(departmentHeld());
         EXPECT_TRUE(view.closed);
@@ -223,13 +223,14 @@ TEST_F(ExecuteTest, BesideAnotherPassTheWindowSaysTheChangeWasMadeAndChangesEach
     struct Case {
         const char* name;
         bool rowOnlyTheWindowSees;  // committed after the other pass's view was taken
-        std::string shown;
+        std::string shown;  // the whole text, up to the journal's name
     };
     const Case cases[] = {
         {"whole change", false,
          "These prices already had this change, made by another update (4 prices). Nothing was changed."},
         {"all but one row", true,
-         "Update Completed\n1 price changed; 4 already had this change, made by another update"},
+         "Update Completed\nMAS_DEPARTMENT: 0 prices changed\nMAS_PLU: 1 price changed\nMAS_SCAN_PLU: 0 prices "
+         "changed\n4 prices already had this change, made by another update\nJournal: "},
     };
     TempFolder otherJournals;
     for (const Case& c : cases) {
@@ -247,7 +248,8 @@ TEST_F(ExecuteTest, BesideAnotherPassTheWindowSaysTheChangeWasMadeAndChangesEach
         EXPECT_EQ(writing.seen(), 6);
 
         ASSERT_EQ(view.shown.size(), 2u);
-        EXPECT_EQ(view.shown[1], (ShownBox{ShownBox::Information, c.shown}));
+        EXPECT_EQ(view.shown[1].kind, ShownBox::Information);
+        EXPECT_EQ(view.shown[1].text.rfind(c.shown, 0), 0u) << view.shown[1].text;
         std::vector<std::vector<std::string>> expected = {
             {"5", "2.14"}, {"1001", "10.7"}, {"1002", "5.029"}, {"4000000000001", "1.07"}};
         if (c.rowOnlyTheWindowSees) expected.insert(expected.begin() + 3, {"1003", "10.7"});
@@ -260,8 +262,9 @@ TEST_F(ExecuteTest, BesideAnotherPassTheWindowSaysTheChangeWasMadeAndChangesEach
 // during the pass changes what the pass matches, saves or records; the
 // entries are locked from the confirmation to every end of the pass.
 using window::Control;
-const Control lockedDuringPass[] = {Control::DbPath,   Control::Browse,  Control::OldRate,    Control::NewRate,
-                                    Control::TaxCode, Control::XjSeries, Control::Execute, Control::SaveSetting};
+const Control lockedDuringPass[] = {Control::DbPath,   Control::Browse,  Control::OldRate,     Control::NewRate,
+                                    Control::TaxCode, Control::XjSeries, Control::Execute, Control::SaveSetting,
+                                    Control::Undo};
 
 // Tax code 2 at character 8, and tax code 1 at character 13 (XJ series),
 // beside the worked example: rows a pass of another change would match.
@@ -309,7 +312,7 @@ TEST_F(LockedEntriesTest, ThePassMakesTheConfirmedChangeWhateverTheWindowDoesMea
     };
     flow->btnExecuteClick();
     EXPECT_GT(turns, 1);
-    EXPECT_EQ(view.texts(), (std::vector<std::string>{confirmText, "Update Completed"}));
+    EXPECT_EQ(view.firstLines(), (std::vector<std::string>{confirmText, "Update Completed"}));
     EXPECT_EQ(prices(), (std::vector<std::vector<std::string>>{{"5", "2.14"},
                                                                {"1001", "10.7"},
                                                                {"1002", "5.029"},
@@ -367,7 +370,7 @@ TEST_F(LockedEntriesTest, TheEntriesAreLockedFromTheConfirmationAndUnlockedAfter
         view.shown.clear();
         view.onEvents = nullptr;
         view.onShow = [&](const ShownBox& box) {
-            if (box.text != confirmText) {
+            if (box.kind != ShownBox::Confirm) {
                 EXPECT_TRUE(lockedButClose()) << box.text;
             }
         };

@@ -77,7 +77,9 @@ protected:
 TEST_P(JournalWindowTest, APassLeavesAJournalOfExactlyTheChangedPrices)
 {
     const auto before = prices();
-    ASSERT_EQ(execute(), (ShownBox{ShownBox::Information, "Update Completed"}));
+    const ShownBox completed = execute();
+    ASSERT_EQ(completed.kind, ShownBox::Information);
+    ASSERT_EQ(completed.firstLine(), "Update Completed");
     const auto after = prices();
 
     ASSERT_EQ(journals().size(), 1u);
@@ -109,7 +111,7 @@ using RepeatGuardWindowTest = JournalWindowTest;
 
 TEST_P(RepeatGuardWindowTest, TheSameChangeAgainAsksAndNoChangesNothing)
 {
-    ASSERT_EQ(execute().text, "Update Completed");
+    ASSERT_EQ(execute().firstLine(), "Update Completed");
     const journal::JournalInfo first = journals().at(0);
     const auto afterFirst = prices();
 
@@ -124,18 +126,18 @@ TEST_P(RepeatGuardWindowTest, TheSameChangeAgainAsksAndNoChangesNothing)
 
     // Yes: as any other pass.
     view.questionAnswers = {window::Answer::Yes};
-    EXPECT_EQ(execute().text, "Update Completed");
+    EXPECT_EQ(execute().firstLine(), "Update Completed");
     EXPECT_NE(prices(), afterFirst);
     EXPECT_EQ(journals().size(), 2u);
 }
 
 TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
 {
-    ASSERT_EQ(execute().text, "Update Completed");
+    ASSERT_EQ(execute().firstLine(), "Update Completed");
     view.entries[Entry::NewRate] = "8";
-    EXPECT_EQ(execute().text, "Update Completed") << "another new rate";
+    EXPECT_EQ(execute().firstLine(), "Update Completed") << "another new rate";
     view.taxCode = 1;
-    EXPECT_EQ(execute().text, "Update Completed") << "another tax code";
+    EXPECT_EQ(execute().firstLine(), "Update Completed") << "another tax code";
 
     // Undo the 6 % -> 8 % pass; then it may run again without a question.
     view.taxCode = 0;
@@ -145,7 +147,7 @@ TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
         if (journal.newRate == 8 && journal.taxCode == "1")
             journal::revertJournal(journal::checkRevertable(journal.file, session), session);
     session.disconnect();
-    EXPECT_EQ(execute().text, "Update Completed");
+    EXPECT_EQ(execute().firstLine(), "Update Completed");
     for (const ShownBox& box : view.shown) EXPECT_NE(box.kind, ShownBox::Question);
 }
 
@@ -154,7 +156,7 @@ TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
 // old prices only let the change be made again, saying so.
 TEST_P(RepeatGuardWindowTest, TheDatabaseDecidesWhetherTheChangeIsStillThere)
 {
-    ASSERT_EQ(execute().text, "Update Completed");
+    ASSERT_EQ(execute().firstLine(), "Update Completed");
     const journal::JournalInfo first = journals().at(0);
     const auto afterFirst = prices();
     db.execute("UPDATE MAS_PLU SET M_Price = 10.60 WHERE M_CODE = '1001'");
@@ -171,7 +173,7 @@ TEST_P(RepeatGuardWindowTest, TheDatabaseDecidesWhetherTheChangeIsStillThere)
 
     db.execute("UPDATE MAS_PLU SET M_Price = 5.00 WHERE M_CODE = '1002'");
     db.execute("UPDATE MAS_DEPARTMENT SET M_Price = 2.12 WHERE M_CODE = '5'");
-    ASSERT_EQ(execute().text, "Update Completed");
+    ASSERT_EQ(execute().firstLine(), "Update Completed");
     ASSERT_GE(view.shown.size(), 2u);
     EXPECT_EQ(view.shown[view.shown.size() - 2],
               (ShownBox{ShownBox::Information,
@@ -212,7 +214,7 @@ TEST_P(RepeatGuardWindowTest, AChangeBeingMadeRightNowIsNotMadeAgain)
     EXPECT_FALSE(flow->dbVuraDezter.connected());
 
     running.reset();  // that program ended without its commit
-    EXPECT_EQ(execute().text, "Update Completed");
+    EXPECT_EQ(execute().firstLine(), "Update Completed");
 }
 
 INSTANTIATE_TEST_SUITE_P(PriceColumns, RepeatGuardWindowTest, ::testing::Values("DOUBLE PRECISION"));

@@ -13,9 +13,11 @@
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct ShownBox {
-    enum Kind { Information, Confirm, Question, Failure, Browse } kind;
+    enum Kind { Information, Confirm, Question, Failure, Browse, Undo } kind;
     std::string text;
     friend bool operator==(const ShownBox&, const ShownBox&) = default;
+    // The question, "Update Completed", ...: where a test needs no more of a box.
+    std::string firstLine() const { return text.substr(0, text.find('\n')); }
 };
 
 class TestView : public window::WindowView {
@@ -29,8 +31,13 @@ public:
     bool xj = false;
     std::vector<ShownBox> shown;
     std::deque<Answer> confirmAnswers;           // empty: Yes
+    std::vector<Answer> confirmDefaults;         // each confirmation's default button
     std::deque<Answer> questionAnswers;          // empty: No, the safe answer
     std::deque<std::optional<std::string>> folders;  // empty: cancelled
+    // The undo dialog: what it listed each time it opened, and the entry
+    // chosen with its "Undo" (empty: closed without one).
+    std::vector<std::vector<journal::UndoEntry>> undoLists;
+    std::deque<std::optional<std::size_t>> undoChoices;
     std::function<void(const ShownBox&)> onShow;     // runs while the box is "open"
     int progressMaximum = 100;
     int progress = 0;
@@ -47,6 +54,13 @@ public:
     {
         auto it = enabled.find(c);
         return it == enabled.end() || it->second;
+    }
+    // Each box's first line: the question, "Update Completed", ...
+    std::vector<std::string> firstLines() const
+    {
+        std::vector<std::string> out;
+        for (const auto& b : shown) out.push_back(b.firstLine());
+        return out;
     }
     std::vector<std::string> texts() const
     {
@@ -67,8 +81,9 @@ public:
     void setXjSeries(bool checked) override { xj = checked; }
 
     void information(const std::string& text) override { record({ShownBox::Information, text}); }
-    Answer confirm(const std::string&, const std::string& text) override
+    Answer confirm(const std::string&, const std::string& text, Answer defaultButton) override
     {
+        confirmDefaults.push_back(defaultButton);
         record({ShownBox::Confirm, text});
         return next(confirmAnswers, Answer::Yes);
     }
@@ -82,6 +97,13 @@ public:
     {
         record({ShownBox::Browse, instruction});
         return next(folders, std::optional<std::string>());
+    }
+
+    std::optional<std::size_t> chooseJournalToUndo(const std::vector<journal::UndoEntry>& journals) override
+    {
+        undoLists.push_back(journals);
+        record({ShownBox::Undo, ""});
+        return next(undoChoices, std::optional<std::size_t>());
     }
 
     void setProgressMaximum(int maximum) override { progressMaximum = maximum; }
