@@ -76,8 +76,9 @@ struct ChildArguments {
         argv = pointersTo(argvTexts);
         envp = pointersTo(envTexts);
     }
-    [[noreturn]] void exec()
+    [[noreturn]] void exec(const std::set<int>& closedStreams)
     {
+        for (const int stream : closedStreams) ::close(stream);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -131,7 +132,7 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
         ::dup2(input, 0);
         ::dup2(out.write, 1);
         ::dup2(err.write, 2);
-        child.exec();
+        child.exec(environment.closedStreams);
     }
     ::close(in.read);
     ::close(out.write);
@@ -159,7 +160,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
         ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::dup2(out.write, 1);
         ::dup2(err.write, 2);
-        child.exec();
+        child.exec(environment.closedStreams);
     }
     ::close(out.write);
     ::close(err.write);
@@ -225,7 +226,7 @@ ProgramResult runOnTerminal(const std::vector<std::string>& arguments, const std
         ::dup2(terminal, 0);
         ::dup2(out.write, 1);
         ::dup2(terminal, 2);
-        child.exec();
+        child.exec(environment.closedStreams);
     }
     ::close(terminal);
     ::close(out.write);

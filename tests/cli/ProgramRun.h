@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct ProgramEnvironment {
     // ISC_USER and ISC_PASSWORD are always removed unless set here.
     std::map<std::string, std::optional<std::string>> variables;
     std::string input;  // stdin; empty: /dev/null
+    // Standard streams (0, 1, 2) the program is started without, as a
+    // daemon or a careless script may start it; nothing said there is seen.
+    std::set<int> closedStreams = {};
 };
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramEnvironment& environment = {});

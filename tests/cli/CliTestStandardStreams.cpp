@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "CliTestFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using StandardStreams = cli_test::CliTest;
+using test_support::TempDatabase;
+
+// Every file under `folder` that holds `text`.
+std::vector<fs::path> filesHolding(const fs::path& folder, const std::string& text)
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && cli_test::readBytes(entry.path()).find(text) != std::string::npos)
+            found.push_back(entry.path());
+    return found;
+}
+
+// Started without standard input, the password from "-" is an input that
+// ended: refused at once, not read from a descriptor of the program's own.
+TEST_F(StandardStreams, ClosedInputGivesNoPassword)
+{
+    cli_test::ProgramEnvironment environment;
+    environment.closedStreams = {0};
+    const auto result =
+        run(change({"preview", "--db", "127.0.0.1/9:/srv/VURADEZ.GDB", "--fetch-password", "-"}), environment);
+    EXPECT_EQ(result.exitStatus, 2) << result.err;
+    EXPECT_NE(result.err.find("--fetch-password: standard input gave no password"), std::string::npos) << result.err;
+}
+
+// Started with all three closed (as a daemon may start it), apply changes
+// the prices and writes its journal, and what it says goes nowhere: not into
+// a file it opened under their numbers (the engine's own files among them).
+TEST_F(StandardStreams, ClosedStreamsTakeNoFileItOpens)
+{
+    TempDatabase db(TempDatabase::Contents::SchemaAndDemoData);
+    const auto before = cli_test::storedRows(db.adminSession());
+    const auto expected = cli_test::demoRowsAfterThePass({"6", "7", false}, "1");
+    db.disconnectAdmin();
+    const fs::path engineFiles = home / "engine";
+    fs::create_directories(engineFiles);
+    cli_test::ProgramEnvironment environment;
+    environment.variables["FIREBIRD_LOCK"] = engineFiles.string();
+    environment.closedStreams = {0, 1, 2};
+
+    const auto result =
+        run(change({"apply", "--db", db.folder().string(), "--yes", "--journal-dir", journals.string()}), environment);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), expected);
+    const auto journalFiles = cli_test::journalFiles(journals);
+    ASSERT_EQ(journalFiles.size(), 1u);
+    EXPECT_EQ(cli_test::journalPriceRows(journalFiles.front()), cli_test::changedPrices(before, expected));
+    // The progress lines and the table of the run.
+    for (const fs::path& folder : {engineFiles, journals, db.folder()})
+        for (const std::string& said : {std::string("checking the journals"), std::string("CHANGED")})
+            EXPECT_EQ(filesHolding(folder, said), std::vector<fs::path>{}) << said;
+}
+
+}  // namespace
