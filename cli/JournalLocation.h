@@ -7,10 +7,15 @@
 //     ($XDG_DATA_HOME, ~/.local/share by default; on Windows %LOCALAPPDATA%).
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace cli {
 
 std::filesystem::path journalFolder(const std::optional<std::filesystem::path>& journalDir,
                                     const std::optional<std::filesystem::path>& settingsFile);
+
+// The last of them, as help shows it on this system:
+// "$XDG_DATA_HOME/update-selling-price/journal", "%LOCALAPPDATA%\update-selling-price\journal".
+std::string defaultJournalFolderText();
 
 }  // namespace cli

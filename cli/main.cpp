@@ -22,7 +22,7 @@ namespace {
 int run(const cli::CommandLine& line)
 {
     if (line.help) {
-        std::fputs(cli::helpText().c_str(), stdout);
+        std::fputs(cli::helpText(line.command).c_str(), stdout);
         return cli::kSuccess;
     }
     if (line.version) {
