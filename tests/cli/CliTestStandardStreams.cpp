@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
 #include "CliTestFixture.h"
 
 namespace {
@@ -28,6 +33,21 @@ TEST_F(StandardStreams, ClosedInputGivesNoPassword)
         run(change({"preview", "--db", "127.0.0.1/9:/srv/VURADEZ.GDB", "--fetch-password", "-"}), environment);
     EXPECT_EQ(result.exitStatus, 2) << result.err;
     EXPECT_NE(result.err.find("--fetch-password: standard input gave no password"), std::string::npos) << result.err;
+}
+
+// Waiting for a password on a pipe whose writer says nothing, SIGTERM ends
+// the program as an interrupt, with nothing connected.
+TEST_F(StandardStreams, TerminatedWhileAPasswordIsAwaited)
+{
+    cli_test::ProgramEnvironment environment;
+    environment.inputStaysOpen = true;
+    auto program = start(change({"preview", "--db", "127.0.0.1/9:/srv/VURADEZ.GDB", "--fetch-password", "-"}),
+                         environment);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    program->signal(SIGTERM);
+    const auto result = program->finish();
+    EXPECT_EQ(result.exitStatus, 130) << result.err;
+    EXPECT_EQ(result.err, "update-selling-price: stopped: interrupted; nothing was changed\n");
 }
 
 // Started with all three closed (as a daemon may start it), apply changes

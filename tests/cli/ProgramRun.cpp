@@ -153,15 +153,18 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
 RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const ProgramEnvironment& environment)
 {
     ChildArguments child(arguments, environment);
-    Pipe out, err;
+    Pipe in, out, err;
     pid_ = ::fork();
     check(pid_ >= 0, "fork");
     if (pid_ == 0) {
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(environment.inputStaysOpen ? in.read : ::open("/dev/null", O_RDONLY), 0);
         ::dup2(out.write, 1);
         ::dup2(err.write, 2);
         child.exec(environment.closedStreams);
     }
+    ::close(in.read);
+    if (environment.inputStaysOpen) input_ = in.write;
+    else ::close(in.write);
     ::close(out.write);
     ::close(err.write);
     reader_ = std::thread([this, out = out.read, err = err.read] {
@@ -184,6 +187,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
 
 RunningProgram::~RunningProgram()
 {
+    if (input_ >= 0) ::close(input_);
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -204,6 +208,8 @@ bool RunningProgram::waitForError(const std::string& text, std::chrono::millisec
 ProgramResult RunningProgram::finish()
 {
     reader_.join();
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
     result_.exitStatus = waitForExit(pid_, std::chrono::steady_clock::now() + kLongestRun);
     pid_ = -1;
     return result_;

@@ -30,6 +30,9 @@ struct ProgramEnvironment {
     // Standard streams (0, 1, 2) the program is started without, as a
     // daemon or a careless script may start it; nothing said there is seen.
     std::set<int> closedStreams = {};
+    // RunningProgram: stdin a pipe that stays open and empty until the
+    // program ends, as a script's pipe whose writer waits.
+    bool inputStaysOpen = false;
 };
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramEnvironment& environment = {});
@@ -53,6 +56,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int input_ = -1;  // the writing end of an input that stays open
     std::thread reader_;
     std::mutex mutex_;
     std::condition_variable grew_;
