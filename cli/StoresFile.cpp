@@ -74,8 +74,10 @@ std::vector<Record> records(std::string_view text, const std::string& named)
             throw UsageError(named + ", line " + std::to_string(quoteLine) +
                              ": a quoted field is never closed (a '\"' is missing)");
         const std::string_view record = text.substr(start, at - start);
-        if (!separator) separator = separatorOf(record);
-        journal::CsvReader reader(record, *separator);
+        // The header line decides: the first that is not blank.
+        if (!separator && record.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            separator = separatorOf(record);
+        journal::CsvReader reader(record, separator.value_or(','));
         auto fields = reader.next();
         if (!fields) continue;
         const bool blank = std::all_of(fields->begin(), fields->end(), [](const std::string& f) {

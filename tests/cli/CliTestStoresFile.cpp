@@ -185,7 +185,8 @@ TEST_F(StoresFile, FetchPasswordGivesTheCommonLogin)
 }
 
 // A stores file saved by a spreadsheet whose locale separates fields with
-// ';' (the header decides): quoting works as with ',', and the report is
+// ';' (the header line decides, after comments and blank lines): quoting
+// works as with ',', and the report is
 // written with ',' all the same. A store given by its database file instead
 // of the folder fails alone, saying what was given and what to give.
 TEST_F(StoresFile, SemicolonsAsTheHeaderSeparatesItsNames)
@@ -197,8 +198,9 @@ TEST_F(StoresFile, SemicolonsAsTheHeaderSeparatesItsNames)
     const auto expected = cli_test::demoRowsAfterThePass({"6", "7", false}, "1");
     for (TempDatabase* db : {&north, &south, &file}) db->disconnectAdmin();
     const auto storesFile = home / "stores.csv";
-    cli_test::writeBytes(storesFile, "store;database\r\n"
-                                     "# saved by \"the\" spreadsheet; quotes in a comment are no field\r\n"
+    cli_test::writeBytes(storesFile, "# saved by \"the\" spreadsheet; quotes in a comment are no field\r\n"
+                                     "\r\n"
+                                     "store;database\r\n"
                                      "\"North; the old one\";" + north.folder().string() + "\r\n"
                                      "South;\"" + south.folder().string() + "\"\r\n"
                                      "File;" + file.path().string() + "\r\n");
