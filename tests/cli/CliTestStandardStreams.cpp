@@ -35,6 +35,18 @@ TEST_F(StandardStreams, ClosedInputGivesNoPassword)
     EXPECT_NE(result.err.find("--fetch-password: standard input gave no password"), std::string::npos) << result.err;
 }
 
+// Standard input that never ends (or never ends its line) is read no
+// further than a password could be long: refused, not read for ever.
+TEST_F(StandardStreams, AnEndlessInputIsNoPassword)
+{
+    cli_test::ProgramEnvironment environment;
+    environment.inputFrom = "/dev/zero";
+    const auto result =
+        run(change({"preview", "--db", "127.0.0.1/9:/srv/VURADEZ.GDB", "--fetch-password", "-"}), environment);
+    EXPECT_EQ(result.exitStatus, 2) << result.err;
+    EXPECT_NE(result.err.find("the password file on standard input is far too long"), std::string::npos) << result.err;
+}
+
 // Waiting for a password on a pipe whose writer says nothing, SIGTERM ends
 // the program as an interrupt, with nothing connected.
 TEST_F(StandardStreams, TerminatedWhileAPasswordIsAwaited)

@@ -128,7 +128,9 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
     const pid_t pid = ::fork();
     check(pid >= 0, "fork");
     if (pid == 0) {
-        const int input = environment.input.empty() ? ::open("/dev/null", O_RDONLY) : in.read;
+        const int input = !environment.input.empty()     ? in.read
+                          : !environment.inputFrom.empty() ? ::open(environment.inputFrom.c_str(), O_RDONLY)
+                                                           : ::open("/dev/null", O_RDONLY);
         ::dup2(input, 0);
         ::dup2(out.write, 1);
         ::dup2(err.write, 2);

@@ -27,6 +27,7 @@ struct ProgramEnvironment {
     // ISC_USER and ISC_PASSWORD are always removed unless set here.
     std::map<std::string, std::optional<std::string>> variables;
     std::string input;  // stdin; empty: /dev/null
+    std::string inputFrom = {};  // else stdin opened on this path (a device, say)
     // Standard streams (0, 1, 2) the program is started without, as a
     // daemon or a careless script may start it; nothing said there is seen.
     std::set<int> closedStreams = {};
