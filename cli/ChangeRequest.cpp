@@ -14,6 +14,7 @@
 #include "pricing/Errors.h"
 #include "pricing/NumberText.h"
 #include "pricing/TextOps.h"
+#include "settings/DatabaseLocation.h"
 #include "settings/Settings.h"
 #include "settings/Validation.h"
 
@@ -37,15 +38,41 @@ std::string taxCodeFromSettings(const settings::Entries& entries, const std::fil
     return {};
 }
 
-std::int32_t convertedRate(const std::string& text, std::vector<std::string>& problems)
+// `source` names where the rate came from: "--old", "OLDRATE of the settings file ...".
+std::int32_t convertedRate(const std::string& text, const std::string& source, std::vector<std::string>& problems)
 {
     // As the pass converts it, with the same message for a rate too large.
     try {
         return pricing::textToInt(pricing::trim(text));
     } catch (const pricing::ConversionError& e) {
-        problems.push_back(e.what());
+        problems.push_back(source + ": " + e.what());
         return 0;
     }
+}
+
+std::string rateSource(const std::optional<std::string>& option, const char* optionName, const char* key,
+                       const std::optional<std::filesystem::path>& settingsFile)
+{
+    if (option || !settingsFile) return optionName;
+    return std::string(key) + " of the settings file " + shown(*settingsFile);
+}
+
+// A local store's folder, as the window checks it; a file given instead of
+// its folder is told so, with the folder to give.
+std::string folderProblem(const StoreTarget& store)
+{
+    std::string problem;
+    settings::validateFolder(store.database, [&](const std::string& message) {
+        problem += (problem.empty() ? "" : "; ") + message;
+    });
+    if (problem.empty()) return problem;
+    const std::filesystem::path given = pathOf(store.database);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(given, ec)) return problem + " (no file " + store.connectionString + ")";
+    if (given.filename() != settings::databaseFileName)
+        return store.database + " is a file, not a folder that holds " + settings::databaseFileName;
+    return store.database + " is the database file itself: give its folder, " +
+           shown(given.parent_path().empty() ? "." : given.parent_path());
 }
 
 // The common login for every store, then a stores file's own user and
@@ -126,10 +153,7 @@ ChangeRequest resolveChangeRequest(const CommandLine& line)
             problems.push_back("the store \"" + store.named + "\" is named twice");
         // The window's folder checks; a server's file is checked by the server
         // when it is reached. Either way a failure is that store's alone.
-        if (!store.remote && store.problem.empty())
-            settings::validateFolder(store.database, [&](const std::string& message) {
-                store.problem += (store.problem.empty() ? "" : "; ") + message;
-            });
+        if (!store.remote && store.problem.empty()) store.problem = folderProblem(store);
     }
 
     RateChange& change = request.change;
@@ -141,8 +165,10 @@ ChangeRequest resolveChangeRequest(const CommandLine& line)
                        [&](const std::string& message) { rateProblems.push_back(message); });
     problems.insert(problems.end(), rateProblems.begin(), rateProblems.end());
     if (rateProblems.empty()) {
-        change.oldRate = convertedRate(change.oldRateText, problems);
-        change.newRate = convertedRate(change.newRateText, problems);
+        change.oldRate =
+            convertedRate(change.oldRateText, rateSource(line.oldRate, "--old", "OLDRATE", line.settingsFile), problems);
+        change.newRate =
+            convertedRate(change.newRateText, rateSource(line.newRate, "--new", "NEWRATE", line.settingsFile), problems);
     }
 
     if (line.taxCode) change.taxCode = taxCodeFromOption(*line.taxCode, problems);

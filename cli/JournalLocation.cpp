@@ -9,6 +9,10 @@
 namespace cli {
 namespace {
 
+// In the user's data folder.
+constexpr const char* kProgramFolder = "update-selling-price";
+constexpr const char* kJournalFolder = "journal";
+
 std::filesystem::path dataHome()
 {
     try {
@@ -32,8 +36,14 @@ std::filesystem::path journalFolder(const std::optional<std::filesystem::path>& 
                                     const std::optional<std::filesystem::path>& settingsFile)
 {
     if (journalDir) return madeAbsolute(*journalDir);
-    if (settingsFile) return madeAbsolute(*settingsFile).parent_path() / "journal";
-    return dataHome() / "update-selling-price" / "journal";
+    if (settingsFile) return madeAbsolute(*settingsFile).parent_path() / kJournalFolder;
+    return dataHome() / kProgramFolder / kJournalFolder;
+}
+
+std::string defaultJournalFolderText()
+{
+    const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    return std::string(platform::userDataFolderShown()) + separator + kProgramFolder + separator + kJournalFolder;
 }
 
 void tellJournalFolder(const std::optional<std::filesystem::path>& journalDir,

@@ -7,6 +7,7 @@
 //     ($XDG_DATA_HOME, ~/.local/share by default; on Windows %LOCALAPPDATA%).
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace cli {
 
@@ -18,5 +19,8 @@ std::filesystem::path journalFolder(const std::optional<std::filesystem::path>& 
 //   "journal folder: /home/ho/.local/share/update-selling-price/journal (the default: no --journal-dir or --settings)"
 void tellJournalFolder(const std::optional<std::filesystem::path>& journalDir,
                        const std::optional<std::filesystem::path>& settingsFile);
+// The last of them, as help shows it on this system:
+// "$XDG_DATA_HOME/update-selling-price/journal", "%LOCALAPPDATA%\update-selling-price\journal".
+std::string defaultJournalFolderText();
 
 }  // namespace cli

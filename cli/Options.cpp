@@ -143,6 +143,13 @@ int wholeNumber(const std::string& text, const char* option, int most, std::vect
 
 }  // namespace
 
+bool commandTakes(Command command, std::string_view longOption)
+{
+    for (const option& o : kLongOptions)
+        if (o.name && o.name == longOption) return optionsOf(command).count(o.val) > 0;
+    return false;
+}
+
 CommandLine parseCommandLine(int argc, char** argv)
 {
     CommandLine line;
@@ -205,14 +212,21 @@ CommandLine parseCommandLine(int argc, char** argv)
             line.command = command->second;
             operands.erase(operands.begin());
         } else if (operands.front() == "help") {
+            // help COMMAND: that command's help.
             line.help = true;
             operands.erase(operands.begin());
+            if (!operands.empty()) {
+                const auto named = kCommands.find(operands.front());
+                if (named == kCommands.end() || operands.size() > 1)
+                    problems.push_back("help takes a command: preview, apply, revert or history");
+                else line.command = named->second;
+            }
         } else {
             problems.push_back("unknown command; the commands are preview, apply, revert and history");
             operands.clear();
         }
     }
-    if (line.help || line.version) return line;
+    if (problems.empty() && (line.help || line.version)) return line;
 
     if (line.command == Command::None && problems.empty())
         problems.push_back("missing command: preview, apply, revert or history");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -13,7 +14,7 @@ enum class Command { None, Preview, Apply, Revert, History };
 
 struct CommandLine {
     Command command = Command::None;
-    bool help = false;
+    bool help = false;  // with a command: that command's help
     bool version = false;
 
     std::optional<std::filesystem::path> settingsFile;  // --settings: an Update.ini
@@ -40,5 +41,8 @@ struct CommandLine {
 // Throws UsageError for anything it cannot take. Never repeats an option's
 // value in a message, so nothing typed by mistake (a password) is echoed.
 CommandLine parseCommandLine(int argc, char** argv);
+
+// Whether `command` takes the option of that long name ("jobs", "csv").
+bool commandTakes(Command command, std::string_view longOption);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/Interrupt.h"
 #include "platform/File.h"
 #include "platform/SystemError.h"
 #include "platform/Terminal.h"
@@ -54,16 +55,13 @@ std::string fromStandardInput()
     return line.value_or("");
 }
 
-}  // namespace
-
-std::string readPasswordFile(const std::string& file)
+// A file that only its owner may read: its first line.
+std::string fromOwnersFile(const std::string& file)
 {
-    if (file == "-") return fromStandardInput();
     std::optional<platform::File> in;
     std::string others;
     try {
         in = platform::File::openToRead(file);
-        if (!in->isRegular()) throw PasswordFileError("the password file " + file + " is not a regular file");
         others = in->readableByOthers();
     } catch (const platform::SystemError& e) {
         throw PasswordFileError("cannot read the password file " + file + ": " + e.what());
@@ -72,6 +70,21 @@ std::string readPasswordFile(const std::string& file)
         throw PasswordFileError("the password file " + file + " may be read by others than its owner (" + others +
                                 "); let only its owner read it: " + platform::ownerOnlyCommand(file));
     return readFirstLine(*in, file);
+}
+
+}  // namespace
+
+std::string readPasswordFile(const std::string& file)
+{
+    const std::string password = file == "-" ? fromStandardInput() : fromOwnersFile(file);
+    // Surely a mistake (a file saved empty, an input that ended): a login
+    // without a password is one given no password file.
+    if (password.empty() && interrupted()) throw PasswordFileError("interrupted before the password was given");
+    if (password.empty() && file == "-")
+        throw PasswordFileError("standard input gave no password: its first line is empty");
+    if (password.empty())
+        throw PasswordFileError("the password file " + file + " holds no password: its first line is empty");
+    return password;
 }
 
 }  // namespace cli

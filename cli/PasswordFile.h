@@ -4,7 +4,9 @@
 // (asked for without echo when that is a terminal). A file that its group or
 // others may read is refused: the password is only as safe as its file. On
 // Windows "others" are the accounts its access list lets read, besides its
-// owner, SYSTEM and Administrators.
+// owner, SYSTEM and Administrators. Only a regular file is read (standard
+// input aside), and no more than 64 KiB of it; an empty first line is no
+// password.
 #include <stdexcept>
 #include <string>
 

@@ -100,6 +100,12 @@ int runRevert(const CommandLine& line)
         tell(e.what());
         return kFailed;
     }
+    // Its rows alone (the "#" records cut off, or a pass not yet at its commit) name no database.
+    if (journal.database.empty()) {
+        tell(shown(file) + " is not a price journal: it has no #journal records saying which database its pass "
+                           "changed (a pass still at work has none yet); nothing was changed");
+        return kFailed;
+    }
     if (interrupted()) return stopped();
 
     const std::chrono::seconds stallLimit(line.stallTimeoutSeconds);

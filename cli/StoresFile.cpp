@@ -2,41 +2,65 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "cli/PathBytes.h"
 #include "cli/UsageError.h"
 #include "journal/Csv.h"
+#include "platform/File.h"
+#include "platform/SystemError.h"
 
 namespace cli {
 namespace {
 
 constexpr const char* kColumns[] = {"store", "database", "user", "password_file"};
 
+// Far more than a chain's stores; a larger file is no stores file.
+constexpr std::size_t kLargestFile = 16 << 20;
+
 struct Record {
     std::vector<std::string> fields;
     std::size_t line;
 };
 
+// The separator the header line uses: ',' unless it separates its names by
+// ';' alone (a spreadsheet in a locale that writes decimal commas).
+char separatorOf(std::string_view header)
+{
+    bool quoted = false;
+    bool semicolon = false;
+    for (const char c : header.substr(0, header.find('\n'))) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == ',') return ',';
+        else if (!quoted && c == ';') semicolon = true;
+    }
+    return semicolon ? ';' : ',';
+}
+
 // The records of the text with the line each begins on, comments left out:
-// a '#' at the start of a line that is not inside a quoted field.
-std::vector<Record> records(std::string_view text)
+// a line that begins with '#' outside a quoted field. Throws, naming the
+// line, where a quote is never closed.
+std::vector<Record> records(std::string_view text, const std::string& named)
 {
     std::vector<Record> result;
+    std::optional<char> separator;
     std::size_t line = 1;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t start = at;
         const std::size_t startLine = line;
         bool quoted = false;
+        std::size_t quoteLine = 0;
+        const bool comment = text[at] == '#';
         for (; at < text.size(); ++at) {
             const char c = text[at];
-            if (c == '"') quoted = !quoted;
+            if (c == '"' && !comment) {
+                quoted = !quoted;
+                if (quoted) quoteLine = line;
+            }
             if (c == '\n') {
                 ++line;
                 if (!quoted) {
@@ -45,9 +69,15 @@ std::vector<Record> records(std::string_view text)
                 }
             }
         }
+        if (comment) continue;
+        if (quoted)
+            throw UsageError(named + ", line " + std::to_string(quoteLine) +
+                             ": a quoted field is never closed (a '\"' is missing)");
         const std::string_view record = text.substr(start, at - start);
-        if (record.front() == '#') continue;
-        journal::CsvReader reader(record);
+        // The header line decides: the first that is not blank.
+        if (!separator && record.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            separator = separatorOf(record);
+        journal::CsvReader reader(record, separator.value_or(','));
         auto fields = reader.next();
         if (!fields) continue;
         const bool blank = std::all_of(fields->begin(), fields->end(), [](const std::string& f) {
@@ -56,6 +86,26 @@ std::vector<Record> records(std::string_view text)
         if (!blank) result.push_back({std::move(*fields), startLine});
     }
     return result;
+}
+
+// The whole file, refused unless it is a regular file of a stores file's size.
+std::string contentOf(const std::filesystem::path& file, const std::string& named)
+{
+    std::string text;
+    try {
+        platform::File in = platform::File::openToRead(shown(file));
+        char chunk[64 * 1024];
+        while (const std::size_t got = in.read(chunk, sizeof chunk)) {
+            text.append(chunk, got);
+            if (text.size() > kLargestFile)
+                throw UsageError(named + " is far too large for a stores file (more than " +
+                                 std::to_string(kLargestFile >> 20) + " MiB)");
+        }
+    } catch (const platform::SystemError& e) {
+        throw UsageError("cannot read " + named + ": " + e.what());
+    }
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a spreadsheet's byte-order mark
+    return text;
 }
 
 std::string trimmedLower(std::string text)
@@ -73,12 +123,7 @@ std::vector<StoreEntry> readStoresFile(const std::filesystem::path& file)
     const std::string named = "the stores file " + shown(file);
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec)) throw UsageError(named + " is a folder");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw UsageError("cannot read " + named + ": " + std::strerror(errno));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a spreadsheet's byte-order mark
-
-    const std::vector<Record> all = records(text);
+    const std::vector<Record> all = records(contentOf(file, named), named);
     if (all.empty()) throw UsageError(named + " has no header row (store,database)");
     std::map<std::string, std::size_t> column;  // name -> position
     for (std::size_t i = 0; i < all.front().fields.size(); ++i) {

@@ -8,6 +8,9 @@
 //   Head office,/srv/headoffice,,
 // `database` is what --db takes. An empty user or password_file leaves that
 // part of the login as it is for --db stores. Paths are taken as given.
+// Fields are separated as the header line separates its names: by ',', or
+// by ';' as a spreadsheet saves CSV in a locale that writes decimal commas.
+// Only a regular file is read, of at most 16 MiB.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -24,7 +27,8 @@ struct StoreEntry {
 };
 
 // Throws UsageError when the file cannot be read or its header or records do
-// not fit the format, naming the line; nothing has been connected then.
+// not fit the format (a quote never closed among them), naming the line;
+// nothing has been connected then.
 std::vector<StoreEntry> readStoresFile(const std::filesystem::path& file);
 
 }  // namespace cli

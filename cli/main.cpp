@@ -22,7 +22,7 @@ namespace {
 int run(const cli::CommandLine& line)
 {
     if (line.help) {
-        std::fputs(cli::helpText().c_str(), stdout);
+        std::fputs(cli::helpText(line.command).c_str(), stdout);
         return cli::kSuccess;
     }
     if (line.version) {
@@ -54,8 +54,11 @@ int main(int argc, char** argv)
         pointers.push_back(nullptr);
         status = run(cli::parseCommandLine(static_cast<int>(arguments.size()), pointers.data()));
     } catch (const cli::UsageError& e) {
-        for (const std::string& problem : e.problems()) cli::tell(problem);
-        std::fprintf(stderr, "Try '%s --help' for more information.\n", cli::kProgramName);
+        // Cut short by an interrupt (a password awaited on standard input): said below.
+        if (!cli::interrupted()) {
+            for (const std::string& problem : e.problems()) cli::tell(problem);
+            std::fprintf(stderr, "Try '%s --help' for more information.\n", cli::kProgramName);
+        }
         status = cli::kUsage;
     } catch (const std::exception& e) {
         cli::tell(e.what());

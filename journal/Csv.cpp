@@ -52,8 +52,8 @@ std::string csvRecord(const std::vector<std::string>& fields)
 
 void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) { appendRecord(out, fields); }
 
-CsvStream::CsvStream(Source source, std::size_t maxRecordBytes, std::size_t blockBytes)
-    : source_(std::move(source)), maxRecordBytes_(maxRecordBytes), buffer_(blockBytes)
+CsvStream::CsvStream(Source source, std::size_t maxRecordBytes, std::size_t blockBytes, char separator)
+    : source_(std::move(source)), maxRecordBytes_(maxRecordBytes), separator_(separator), buffer_(blockBytes)
 {
 }
 
@@ -107,7 +107,7 @@ bool CsvStream::next(std::vector<std::string>& fields)
             }
         } else if (c == '"' && field.empty()) {
             quoted = true;
-        } else if (c == ',') {
+        } else if (c == separator_) {
             if (fields.size() <= count) fields.emplace_back();
             fields[count++].clear();
         } else if (c == '\n') {
@@ -133,13 +133,15 @@ std::optional<std::vector<std::string>> CsvStream::next()
     return fields;
 }
 
-CsvReader::CsvReader(std::string_view text)
-    : rest_(text), stream_([this](char* into, std::size_t size) {
-          const std::size_t n = std::min(size, rest_.size());
-          rest_.copy(into, n);
-          rest_.remove_prefix(n);
-          return n;
-      })
+CsvReader::CsvReader(std::string_view text, char separator)
+    : rest_(text), stream_(
+                       [this](char* into, std::size_t size) {
+                           const std::size_t n = std::min(size, rest_.size());
+                           rest_.copy(into, n);
+                           rest_.remove_prefix(n);
+                           return n;
+                       },
+                       CsvStream::kMaxRecordBytes, 64 * 1024, separator)
 {
 }
 

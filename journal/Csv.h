@@ -33,6 +33,8 @@ public:
 // any size takes the same memory. A quoted field may hold commas, quotes
 // (doubled) and line breaks. Lines end in LF or CR LF; a UTF-8 byte-order
 // mark at the very start is skipped (a spreadsheet saved the file again).
+// Fields are separated by commas, or by the separator given (a spreadsheet
+// whose locale writes decimal commas separates them with ';').
 class CsvStream {
 public:
     // Fills `into` with up to `size` bytes; 0 at the end. May throw.
@@ -40,7 +42,8 @@ public:
 
     static constexpr std::size_t kMaxRecordBytes = 1 << 20;
 
-    explicit CsvStream(Source source, std::size_t maxRecordBytes = kMaxRecordBytes, std::size_t blockBytes = 64 * 1024);
+    explicit CsvStream(Source source, std::size_t maxRecordBytes = kMaxRecordBytes, std::size_t blockBytes = 64 * 1024,
+                       char separator = ',');
 
     // The next record's fields; false at the end. Throws CsvError for a
     // record longer than the limit.
@@ -58,6 +61,7 @@ private:
 
     Source source_;
     std::size_t maxRecordBytes_;
+    char separator_;
     std::vector<char> buffer_;
     std::size_t at_ = 0;
     std::size_t end_ = 0;
@@ -73,7 +77,7 @@ private:
 // The same over a whole text in memory.
 class CsvReader {
 public:
-    explicit CsvReader(std::string_view text);
+    explicit CsvReader(std::string_view text, char separator = ',');
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
     std::optional<std::vector<std::string>> next() { return stream_.next(); }

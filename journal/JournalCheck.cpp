@@ -14,6 +14,7 @@
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
 #include "journal/PriceConversion.h"
+#include "pricing/Errors.h"
 #include "pricing/PriceEnvironment.h"
 #include "update/RowPricing.h"
 #include "update/UpdatePass.h"
@@ -95,7 +96,13 @@ public:
     {
         // The pass selects prices above 0 and journals only those it changed.
         if (!(before.toDouble() > 0)) return "price_before " + row.before + " is no price a pass changes";
-        const std::string sent = pricing_.newPriceText(before);
+        std::string sent;
+        try {
+            sent = pricing_.newPriceText(before);
+        } catch (const pricing::PricingError& e) {
+            // Beyond what a price can be (1e308): the pass itself would have failed on it.
+            return "this change computes no price from price_before " + row.before + ": " + e.what();
+        }
         if (predictedStore(sent, tables_.column(t)) == after) return {};
         ++result_.askedEngine;
         try {

@@ -14,7 +14,10 @@ namespace platform {
 
 class File {
 public:
-    // Each throws SystemError when the file cannot be opened.
+    // Each throws SystemError when the file cannot be opened. None waits
+    // for anything (a FIFO's other side, a device).
+    // Only a regular file is opened to read: a folder, a device, a FIFO is
+    // refused, saying what it is ("it is a FIFO, not a regular file").
     static File openToRead(const std::string& path);
     // Every write lands at the file's end, whoever else appends.
     static File openToAppend(const std::string& path);
@@ -55,8 +58,6 @@ public:
     enum class Lock { Shared, Exclusive };
     bool tryLock(Lock kind = Lock::Exclusive);
 
-    // A regular file on a disk: not a folder, a device, a pipe or a console.
-    bool isRegular();
     // Who besides the file's owner may read it, for a message; empty when
     // nobody. POSIX: its mode, when it lets group or others read ("mode
     // 0644"). Windows: the accounts its access list lets read, other than

@@ -9,7 +9,9 @@
 // Its standard streams carry its text as UTF-8 bytes, unchanged: on Windows
 // no CR is added before LF (a console starts a new line at LF all the same),
 // and a console is told to show UTF-8 while the program runs, its own code
-// page put back when the program ends.
+// page put back when the program ends. On POSIX a standard stream it was
+// started without is opened on /dev/null (before main, as it loads), so
+// that no file it opens takes descriptor 0, 1 or 2.
 #include <optional>
 #include <string>
 #include <vector>

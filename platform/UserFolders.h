@@ -9,4 +9,8 @@ namespace platform {
 // Throws SystemError when the system knows no such folder.
 std::string userDataFolder();
 
+// The folder as the user's shell names it, for help texts:
+// "$XDG_DATA_HOME" (POSIX), "%LOCALAPPDATA%" (Windows).
+const char* userDataFolderShown();
+
 } // namespace platform

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,17 +52,42 @@ struct Options {
     fs::path folder;
 };
 
-Options parse(int argc, char** argv)
+constexpr const char* kUsage =
+    "usage: journal_bench [--journals N] [--rows M] [--revert-rows R] [--rounds K] [--folder DIR]\n"
+    "  --journals N     journals in the folder, one of them a real store's (default 1000)\n"
+    "  --rows M         rows of each synthetic journal (default 75000)\n"
+    "  --revert-rows R  rows of the store reverted for its peak memory; 0 skips it (default 3000000)\n"
+    "  --rounds K       runs of each timing, the median counts (default 5)\n"
+    "  --folder DIR     where the synthetic journals are kept for later runs (default: the\n"
+    "                   temporary folder, named after N and M)\n"
+    "exit status: 0 all targets met, 1 a run failed, 2 a target missed\n";
+
+std::int64_t wholeNumber(const std::string& flag, const std::string& value)
+{
+    std::size_t used = 0;
+    try {
+        const std::int64_t number = std::stoll(value, &used);
+        if (used == value.size()) return number;
+    } catch (const std::exception&) {
+    }
+    throw std::invalid_argument(flag + " takes a whole number");
+}
+
+// Nothing when the benchmark is only to say how it is used.
+std::optional<Options> parse(int argc, char** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") return std::nullopt;
         if (i + 1 >= argc) throw std::invalid_argument(flag + " needs a value");
         const std::string value = argv[++i];
-        if (flag == "--journals") options.journals = std::max(2, std::stoi(value));
-        else if (flag == "--rows") options.rows = std::max<std::int64_t>(1, std::stoll(value));
-        else if (flag == "--revert-rows") options.revertRows = std::stoll(value);
-        else if (flag == "--rounds") options.rounds = std::max(1, std::stoi(value));
+        if (flag == "--journals")
+            options.journals = static_cast<int>(std::clamp<std::int64_t>(wholeNumber(flag, value), 2, 1'000'000));
+        else if (flag == "--rows") options.rows = std::max<std::int64_t>(1, wholeNumber(flag, value));
+        else if (flag == "--revert-rows") options.revertRows = wholeNumber(flag, value);
+        else if (flag == "--rounds")
+            options.rounds = static_cast<int>(std::clamp<std::int64_t>(wholeNumber(flag, value), 1, 1000));
         else if (flag == "--folder") options.folder = value;
         else throw std::invalid_argument("unknown option " + flag);
     }
@@ -145,7 +171,12 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == journal_bench::kVariantFlag) return journal_bench::variantMain(argc, argv);
     try {
-        const Options options = parse(argc, argv);
+        const std::optional<Options> asked = parse(argc, argv);
+        if (!asked) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        const Options& options = *asked;
         std::string pattern = (fs::temp_directory_path() / "journal-bench-run-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         const fs::path scratch = pattern;
@@ -198,6 +229,9 @@ int main(int argc, char** argv)
         removeRealJournals(options.folder);
         fs::remove_all(scratch);
         return met ? 0 : 2;
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "journal_bench: %s\n%s", e.what(), kUsage);
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "journal_bench: %s\n", e.what());
         return 1;

@@ -370,14 +370,15 @@ int runBenchmark(const Options& options)
     return fast && bounded ? 0 : 2;
 }
 
-int usage(const char* program)
+// On stdout with status 0 when asked for (--help), else on stderr with 1.
+int usage(const char* program, bool asked = false)
 {
-    std::fprintf(stderr,
+    std::fprintf(asked ? stdout : stderr,
                  "usage: %s [--stores N] [--rows N] [--round-trip MS] [--jobs N] [--servers N] [--no-tills]\n"
                  "defaults: 50 stores of 4000 rows, 50 ms round trip, --jobs 16, --servers %d\n"
                  "(--servers: how many private Firebird servers serve the stores, dealt round-robin)\n",
                  program, Options{}.servers);
-    return 1;
+    return asked ? 0 : 1;
 }
 
 }  // namespace
@@ -387,6 +388,7 @@ int main(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--help" || option == "-h") return usage(argv[0], true);
         if (option == "--no-tills") {
             options.tills = false;
             continue;

@@ -61,13 +61,6 @@ std::int64_t cents(Random& random)
 
 const char* menuCode(std::size_t index, std::size_t count) { return index < count / 2 ? "01" : "02"; }
 
-// The share of the PLUs and scanned PLUs made, in percent (children inherit it).
-std::size_t rowsPercent()
-{
-    const char* text = std::getenv(kRowsPercentVariable);
-    const long percent = text ? std::atol(text) : 100;
-    return percent > 0 && percent <= 100 ? std::size_t(percent) : 100;
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // 100,000 PLUs and 50,000 scanned PLUs, about half of them under the chosen
 // tax code, a third of the scanned PLUs deferring to their department.
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ struct Dataset {
 // Smaller, for a quick try of the benchmark itself: this share (in percent)
 // of the PLUs and scanned PLUs; unset, all of them.
 inline constexpr const char* kRowsPercentVariable = "UPDATE_BENCH_ROWS_PERCENT";
+// That share, 100 when unset (children inherit it); the targets hold for 100 only.
+inline std::size_t rowsPercent()
+{
+    const char* text = std::getenv(kRowsPercentVariable);
+    const long percent = text ? std::atol(text) : 100;
+    return percent > 0 && percent <= 100 ? std::size_t(percent) : 100;
+}
 
 Dataset makeDataset();
 

@@ -24,13 +24,13 @@ void Targets::atLeast(std::string what, std::optional<double> measured, double l
     targets_.push_back({std::move(what), measured, limitText(">=", limit), measured && *measured >= limit, decimals});
 }
 
-void Targets::print() const
+void Targets::print(bool judged) const
 {
     std::printf("%-40s %9s %9s %7s\n", "target (medians)", "measured", "limit", "result");
     for (const Target& t : targets_) {
         if (t.measured)
             std::printf("%-40s %9.*f %9s %7s\n", t.what.c_str(), t.decimals, *t.measured, t.limit.c_str(),
-                        t.met ? "PASS" : "MISS");
+                        !judged ? "-" : t.met ? "PASS" : "MISS");
         else
             std::printf("%-40s %9s %9s %7s\n", t.what.c_str(), "-", t.limit.c_str(), "skipped");
     }

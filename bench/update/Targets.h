@@ -22,7 +22,8 @@ public:
     // measured >= limit
     void atLeast(std::string what, std::optional<double> measured, double limit, int decimals = 1);
 
-    void print() const;
+    // Not judged: the limits are shown beside what was measured, with no verdict.
+    void print(bool judged = true) const;
     bool allMet() const;  // skipped ones do not count
 
 private:

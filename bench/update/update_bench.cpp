@@ -17,8 +17,8 @@
 // a disk wait there. With them off (as the test fixture leaves its files) a
 // commit costs only a copy into the page cache.
 //
-// Exit status: 0 all targets met, 1 a run failed or the prices differ,
-// 2 a target missed.
+// Exit status: 0 all targets met (or, with --rows-percent below 100, not
+// judged), 1 a run failed or the prices differ, 2 a target missed.
 #include "ChildProcess.h"
 #include "Dataset.h"
 #include "ForcedWrites.h"
@@ -389,13 +389,19 @@ int runBenchmark(const Options& options)
 
     std::printf("\n");
     const Targets targets = targetsOf(variants);
-    targets.print();
+    // A smaller set only tries the benchmark: its times say nothing of the whole set's.
+    const bool fullSize = rowsPercent() == 100;
+    targets.print(fullSize);
+    if (!fullSize)
+        std::printf("(not judged: %zu%% of the PLUs and scanned PLUs; the targets are judged only at full size, "
+                    "without --rows-percent)\n",
+                    rowsPercent());
 
     if (!pricesAgree) {
         std::printf("\nFAILED: the runs left different prices\n");
         return 1;
     }
-    return targets.allMet() ? 0 : 2;
+    return !fullSize || targets.allMet() ? 0 : 2;
 }
 
 // For profiling one variant by hand: the same database, kept in `folder`.
@@ -424,9 +430,10 @@ bool parseSkipped(const std::string& list, std::set<std::string>& skipped)
     return true;
 }
 
-int usage(const char* program)
+// On stdout with status 0 when asked for (--help), else on stderr with 1.
+int usage(const char* program, bool asked = false)
 {
-    std::fprintf(stderr,
+    std::fprintf(asked ? stdout : stderr,
                  "usage: %s [--forced-writes on|off] [--window-display xvfb|offscreen] [--rounds N] [--skip LIST]\n"
                  "          [--rows-percent N]\n"
                  "                                                                   the whole run\n"
@@ -437,13 +444,13 @@ int usage(const char* program)
                  "of its own; offscreen uses Qt's offscreen platform\n"
                  "rounds: runs of each fast variant, 3 unless told (naive and the links run once)\n"
                  "rows percent: make only this share of the PLUs and scanned PLUs, to try the benchmark quickly;\n"
-                 "the targets hold for the whole set only\n"
+                 "the targets are then shown but not judged (they hold for the whole set only)\n"
                  "skip: variants left out, comma-separated: product, window, server, cli, busy, naive, link,\n"
                  "link50\n"
                  "VARIANT: engine, product, window, naive (TARGET a file); server, link, link50, busy, cli (TARGET a\n"
                  "connection string, the login in ISC_USER and ISC_PASSWORD)\n",
                  program, program, program, kChildFlag);
-    return 1;
+    return asked ? 0 : 1;
 }
 
 }  // namespace
@@ -457,6 +464,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
+        if (option == "--help" || option == "-h") return usage(argv[0], true);
         if (option == "--forced-writes" && (value == "on" || value == "off")) {
             options.forcedWrites = value == "on";
             ++i;

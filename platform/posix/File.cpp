@@ -15,22 +15,42 @@ namespace {
 
 [[noreturn]] void fail() { throw SystemError(std::strerror(errno)); }
 
+// Never waits in open(): a FIFO without its other side, a device that waits
+// for a carrier, would hold the program past any interrupt. O_NONBLOCK is
+// taken back once the file is open, so reads and writes wait as usual.
 int opened(const std::string& path, int flags, mode_t mode = 0)
 {
     for (;;) {
-        const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0 || errno != EINTR) return fd;
+        const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != EINTR) return fd;
     }
+}
+
+// What a file that is not a regular one is, for a message.
+const char* kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
 }
 
 } // namespace
 
 File File::openToRead(const std::string& path)
 {
-    // Not waiting for a FIFO's writer: only a regular file is worth reading.
-    const int fd = opened(path, O_RDONLY | O_NONBLOCK);
+    const int fd = opened(path, O_RDONLY);
     if (fd < 0) fail();
-    return File(fd);
+    File file(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) fail();
+    if (!S_ISREG(status.st_mode))
+        throw SystemError(std::string("it is ") + kindOf(status.st_mode) + ", not a regular file");
+    return file;
 }
 
 File File::openToAppend(const std::string& path)
@@ -57,10 +77,9 @@ File File::openOrCreate(const std::string& path)
 
 File File::openStream(const std::string& path)
 {
-    const int fd = opened(path, O_WRONLY | O_APPEND | O_NONBLOCK);
+    // A FIFO without a reader fails here (ENXIO); one with a reader waits for it as usual.
+    const int fd = opened(path, O_WRONLY | O_APPEND);
     if (fd < 0) fail();
-    // Found its reader: from now on writes wait for it as usual.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return File(fd);
 }
 
@@ -141,12 +160,6 @@ bool File::tryLock(Lock kind)
         if (errno == EWOULDBLOCK) return false;
         if (errno != EINTR) fail();
     }
-}
-
-bool File::isRegular()
-{
-    struct stat status {};
-    return ::fstat(int(handle_), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::string File::readableByOthers()

@@ -34,4 +34,6 @@ std::string userDataFolder()
     return home + ".local/share";
 }
 
+const char* userDataFolderShown() { return "$XDG_DATA_HOME"; }
+
 } // namespace platform

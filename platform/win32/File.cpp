@@ -63,7 +63,13 @@ File File::openToRead(const std::string& path)
 {
     const std::intptr_t handle = opened(path, GENERIC_READ, OPEN_EXISTING);
     if (handle == closed) fail();
-    return File(handle);
+    File file(handle);
+    // A folder is not opened at all without FILE_FLAG_BACKUP_SEMANTICS.
+    switch (::GetFileType(handleOf(handle))) {
+    case FILE_TYPE_DISK: return file;
+    case FILE_TYPE_PIPE: throw SystemError("it is a pipe, not a regular file");
+    default: throw SystemError("it is a device, not a regular file");
+    }
 }
 
 File File::openToAppend(const std::string& path)
@@ -199,12 +205,6 @@ bool File::tryLock(Lock kind)
     if (::LockFileEx(handleOf(handle_), flags, 0, 1, 0, &farBeyondTheEnd)) return true;
     if (::GetLastError() == ERROR_LOCK_VIOLATION) return false;
     fail();
-}
-
-bool File::isRegular()
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    return identityOf(handleOf(handle_), info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string File::readableByOthers()

@@ -19,4 +19,6 @@ std::string userDataFolder()
     return bytes;
 }
 
+const char* userDataFolderShown() { return "%LOCALAPPDATA%"; }
+
 } // namespace platform

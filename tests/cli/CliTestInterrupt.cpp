@@ -117,13 +117,19 @@ TEST_F(Interrupt, ApplyStoppedAtRandomMomentsChangesAllOrNothingAndSaysWhich)
     original.disconnectAdmin();
     const Rows before = rowsOf(original.path());
 
-    // One run to its end: the prices to expect and how long a run lasts.
-    const fs::path finished = copyInto(original.path(), home / "finished");
-    const auto began = Clock::now();
-    const auto full = run(change({"apply", "--db", finished.parent_path().string(), "--yes", "--journal-dir",
-                                  (home / "finished-journal").string()}));
-    const auto runTime = Clock::now() - began;
-    ASSERT_EQ(full.exitStatus, 0) << full.err;
+    // Runs to their end: the prices to expect and how long a run lasts, the
+    // shorter of two (a run slowed by the machine's load would put most
+    // moments after the commit).
+    Clock::duration runTime = Clock::duration::max();
+    fs::path finished;
+    for (const char* name : {"finished", "finished-again"}) {
+        finished = copyInto(original.path(), home / name);
+        const auto began = Clock::now();
+        const auto full = run(change({"apply", "--db", finished.parent_path().string(), "--yes", "--journal-dir",
+                                      (home / (std::string(name) + "-journal")).string()}));
+        runTime = std::min(runTime, Clock::now() - began);
+        ASSERT_EQ(full.exitStatus, 0) << full.err;
+    }
     const Rows after = rowsOf(finished);
     ASSERT_NE(after, before);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <sstream>
 
 #include "CliTestFixture.h"
 
@@ -107,6 +109,57 @@ TEST_F(RevertThroughTheProgram, FindsABareJournalNameInTheJournalFolderGiven)
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(cli_test::storedRows(db.adminSession()), original);
     EXPECT_EQ(cli_test::journalFiles(journals).size(), 2u) << "the revert's own journal goes beside it";
+}
+
+// A journal edited by hand is refused before anything changes, the message
+// saying what is wrong and where: its "#" records cut off, a price_before on
+// line 2 that no pass could have read.
+TEST_F(RevertThroughTheProgram, RefusesAnEditedJournalSayingWhatAndWhere)
+{
+    struct Edit {
+        const char* name;
+        std::function<std::string(const std::vector<std::string>& lines)> edited;
+        std::vector<std::string> message;  // every part expected on stderr
+    };
+    auto withPriceBefore = [](const std::string& price) {
+        return [price](std::vector<std::string> lines) {
+            std::vector<std::string> fields = *journal::CsvReader(lines[1]).next();
+            fields[3] = price;
+            lines[1] = journal::csvRecord(fields);
+            std::string text;
+            for (const std::string& line : lines) text += line;
+            return text;
+        };
+    };
+    const Edit edits[] = {
+        {"records cut off",
+         [](const std::vector<std::string>& lines) {
+             std::string text;
+             for (const std::string& line : lines)
+                 if (line[0] != '#') text += line;
+             return text;
+         },
+         {"is not a price journal", "nothing was changed"}},
+        {"price beyond any price", withPriceBefore("1e308"), {", line 2: ", "price_before 1e308", "nothing was changed"}},
+        {"price no number", withPriceBefore("ten"), {", line 2: ", "the price ten", "nothing was changed"}},
+    };
+    std::vector<std::string> lines;
+    std::istringstream text(cli_test::readBytes(journal));
+    for (std::string line; std::getline(text, line);) lines.push_back(line + "\n");
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const auto folder = home / "edited";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const auto edited = folder / journal.filename();
+        cli_test::writeBytes(edited, edit.edited(lines));
+        db.disconnectAdmin();
+        const auto result = run({"revert", edited.string(), "--yes"});
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        for (const std::string& part : edit.message) EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
+        EXPECT_EQ(cli_test::storedRows(db.adminSession()), applied);
+        EXPECT_EQ(cli_test::journalFiles(folder).size(), 1u);
+    }
 }
 
 }  // namespace

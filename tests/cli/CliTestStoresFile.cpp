@@ -184,4 +184,45 @@ TEST_F(StoresFile, FetchPasswordGivesTheCommonLogin)
     EXPECT_EQ((fromFile.out + fromFile.err + fromInput.out + fromInput.err).find(password), std::string::npos);
 }
 
+// A stores file saved by a spreadsheet whose locale separates fields with
+// ';' (the header line decides, after comments and blank lines): quoting
+// works as with ',', and the report is
+// written with ',' all the same. A store given by its database file instead
+// of the folder fails alone, saying what was given and what to give.
+TEST_F(StoresFile, SemicolonsAsTheHeaderSeparatesItsNames)
+{
+    TempDatabase north(TempDatabase::Contents::SchemaAndDemoData);
+    TempDatabase south(TempDatabase::Contents::SchemaAndDemoData);
+    TempDatabase file(TempDatabase::Contents::SchemaAndDemoData);
+    const auto before = cli_test::storedRows(north.adminSession());
+    const auto expected = cli_test::demoRowsAfterThePass({"6", "7", "1", false});
+    for (TempDatabase* db : {&north, &south, &file}) db->disconnectAdmin();
+    const auto storesFile = home / "stores.csv";
+    cli_test::writeBytes(storesFile, "# saved by \"the\" spreadsheet; quotes in a comment are no field\r\n"
+                                     "\r\n"
+                                     "store;database\r\n"
+                                     "\"North; the old one\";" + north.folder().string() + "\r\n"
+                                     "South;\"" + south.folder().string() + "\"\r\n"
+                                     "File;" + file.path().string() + "\r\n");
+
+    const auto report = home / "report.csv";
+    const auto result = run(change({"apply", "--stores", storesFile.string(), "--yes", "--journal-dir",
+                                    journals.string(), "--report", report.string()}));
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_EQ(cli_test::storedRows(north.adminSession()), expected);
+    EXPECT_EQ(cli_test::storedRows(south.adminSession()), expected);
+    EXPECT_EQ(cli_test::storedRows(file.adminSession()), before);
+
+    ASSERT_TRUE(fs::exists(report));
+    auto rows = reportByStore(cli_test::readBytes(report));
+    ASSERT_EQ(rows.size(), 3u) << cli_test::readBytes(report);
+    EXPECT_EQ(rows["North; the old one"].at(2), "applied");
+    EXPECT_EQ(rows["South"].at(2), "applied");
+    EXPECT_EQ(rows["File"].at(2), "failed");
+    EXPECT_NE(rows["File"].at(6).find(file.path().string() + " is the database file itself: give its folder, " +
+                                      file.folder().string()),
+              std::string::npos)
+        << rows["File"].at(6);
+}
+
 }  // namespace

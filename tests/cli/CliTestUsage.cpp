@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CliTestFixture.h"
@@ -63,10 +64,20 @@ TEST_P(UsageErrors, ExitTwoWithTheMessageAndConnectNothing)
     cli_test::writeBytes(home / "stores.csv", "store,server\r\nWitness," + witness.store() + "\r\n");
     cli_test::writeBytes(home / "open.pw", "s3cret\n");
     std::filesystem::permissions(home / "open.pw", std::filesystem::perms(0644));
+    cli_test::writeBytes(home / "empty.pw", "\n");
+    std::filesystem::permissions(home / "empty.pw", std::filesystem::perms(0600));
+    // The first store is fine; the quote opened on line 3 would swallow the rest of the file.
+    cli_test::writeBytes(home / "unclosed.csv", "store,database\r\nFirst," + witness.store() + "\r\n\"Second," +
+                                                    witness.store() + "\r\nThird," + witness.store() + "\r\n");
+    // With no writer: opening it the usual way waits for one for ever.
+    ASSERT_EQ(::mkfifo((home / "fifo").c_str(), 0600), 0);
     const std::map<std::string, std::string> placeholders = {{"STORE", witness.store()},
                                                              {"SETTINGS", (home / "NoTaxCode.ini").string()},
                                                              {"STORES", (home / "stores.csv").string()},
-                                                             {"OPEN_PASSWORD_FILE", (home / "open.pw").string()}};
+                                                             {"UNCLOSED_STORES", (home / "unclosed.csv").string()},
+                                                             {"FIFO", (home / "fifo").string()},
+                                                             {"OPEN_PASSWORD_FILE", (home / "open.pw").string()},
+                                                             {"EMPTY_PASSWORD_FILE", (home / "empty.pw").string()}};
     std::vector<std::string> arguments;
     for (const std::string& word : GetParam().arguments)
         arguments.push_back(placeholders.count(word) ? placeholders.at(word) : word);
@@ -106,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"EmptyRate", {"preview", "--db", "STORE", "--old", " ", "--new", "7", "--tax-code", "1"},
                   "Please input old rate"},
         UsageCase{"RateBeyond32Bits", {"apply", "--db", "STORE", "--old", "99999999999", "--new", "7", "--tax-code", "1", "--yes"},
-                  "'99999999999' is not a valid integer value"},
+                  "--old: '99999999999' is not a valid integer value"},
         UsageCase{"TaxCodeZero", {"apply", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "0", "--yes"},
                   "--tax-code takes a tax code from 1 to 9"},
         UsageCase{"TaxCodeTen", {"preview", "--db", "STORE", "--old", "6", "--new", "7", "--tax-code", "10"},
@@ -120,6 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "option --report does not go with preview"},
         UsageCase{"StoresFileMissing", with({"preview", "--stores", "/nonexistent/stores.csv"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
                   "cannot read the stores file /nonexistent/stores.csv"},
+        UsageCase{"StoresFileIsAFifo", with({"preview", "--stores", "FIFO"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "fifo: it is a FIFO, not a regular file"},
+        UsageCase{"StoresFileIsADevice", with({"preview", "--stores", "/dev/zero"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "cannot read the stores file /dev/zero: it is a device, not a regular file"},
+        UsageCase{"StoresFileWithAQuoteNeverClosed", with({"apply", "--stores", "UNCLOSED_STORES", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "unclosed.csv, line 3: a quoted field is never closed"},
+        UsageCase{"SettingsFileIsAFifo", {"preview", "--settings", "FIFO"}, "fifo: it is a FIFO, not a regular file"},
+        UsageCase{"PasswordFileIsAFifo", with({"preview", "--db", "STORE", "--fetch-password", "FIFO"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "--fetch-password: cannot read the password file"},
+        UsageCase{"PasswordFileEmpty", with({"preview", "--db", "STORE", "--fetch-password", "EMPTY_PASSWORD_FILE"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "holds no password: its first line is empty"},
         UsageCase{"StoresFileWithAnUnknownColumn", with({"apply", "--stores", "STORES", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
                   "unknown column \"server\""},
         UsageCase{"ConnectTimeoutZero", with({"preview", "--db", "STORE", "--connect-timeout", "0"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
@@ -166,7 +188,7 @@ TEST_F(Usage, SettingsFileRatesGetTheWindowsChecks)
     const auto overridden = run({"preview", "--settings", settings.string(), "--old", "6", "--new", "99999999999"});
     EXPECT_EQ(overridden.exitStatus, 2);
     EXPECT_EQ(overridden.err.find("Old rate must be in number"), std::string::npos) << overridden.err;
-    EXPECT_NE(overridden.err.find("'99999999999' is not a valid integer value"), std::string::npos) << overridden.err;
+    EXPECT_NE(overridden.err.find("--new: '99999999999' is not a valid integer value"), std::string::npos) << overridden.err;
     EXPECT_FALSE(witness.connected());
 }
 
@@ -176,9 +198,43 @@ TEST_F(Usage, HelpAndVersion)
     EXPECT_EQ(help.exitStatus, 0);
     for (const char* part : {"preview", "apply", "revert", "history", "--jobs", "Exit status", "ISC_PASSWORD"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_NE(help.out.find("$XDG_DATA_HOME/update-selling-price/journal"), std::string::npos) << help.out;
     const auto version = run({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out.rfind("update-selling-price ", 0), 0u) << version.out;
+}
+
+// `COMMAND --help` and `help COMMAND`: that command's usage and the options
+// it takes, none it refuses.
+TEST_F(Usage, EachCommandHasItsOwnHelp)
+{
+    struct CommandHelp {
+        const char* command;
+        std::vector<std::string> taken;
+        std::vector<std::string> notTaken;
+    };
+    const CommandHelp commands[] = {
+        {"preview", {"--csv FILE", "--jobs", "--again", "--stores", "--fetch-password"}, {"--report", "--yes"}},
+        {"apply", {"--report", "--yes", "--jobs", "--stores"}, {"--csv"}},
+        {"revert", {"--yes", "--settings", "--stall-timeout", "--journal-dir", "--run RUN", "--jobs"}, {"--old", "--csv", "--again"}},
+        {"history", {"--journal-dir", "--csv", "--settings"}, {"--db", "--yes", "--old"}},
+    };
+    for (const CommandHelp& c : commands) {
+        SCOPED_TRACE(c.command);
+        const auto help = run({c.command, "--help"});
+        EXPECT_EQ(help.exitStatus, 0) << help.err;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: update-selling-price ") + c.command + " ", 0), 0u) << help.out;
+        for (const CommandHelp& other : commands)
+            if (&other != &c) {
+                EXPECT_EQ(help.out.find(std::string("\n  ") + other.command + " "), std::string::npos);
+            }
+        for (const std::string& option : c.taken) EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        for (const std::string& option : c.notTaken) EXPECT_EQ(help.out.find(option), std::string::npos) << option;
+        EXPECT_EQ(run({"help", c.command}).out, help.out);
+    }
+    const auto unknown = run({"help", "update"});
+    EXPECT_EQ(unknown.exitStatus, 2);
+    EXPECT_NE(unknown.err.find("help takes a command"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

@@ -76,8 +76,9 @@ struct ChildArguments {
         argv = pointersTo(argvTexts);
         envp = pointersTo(envTexts);
     }
-    [[noreturn]] void exec()
+    [[noreturn]] void exec(const std::set<int>& closedStreams)
     {
+        for (const int stream : closedStreams) ::close(stream);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -127,11 +128,13 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
     const pid_t pid = ::fork();
     check(pid >= 0, "fork");
     if (pid == 0) {
-        const int input = environment.input.empty() ? ::open("/dev/null", O_RDONLY) : in.read;
+        const int input = !environment.input.empty()     ? in.read
+                          : !environment.inputFrom.empty() ? ::open(environment.inputFrom.c_str(), O_RDONLY)
+                                                           : ::open("/dev/null", O_RDONLY);
         ::dup2(input, 0);
         ::dup2(out.write, 1);
         ::dup2(err.write, 2);
-        child.exec();
+        child.exec(environment.closedStreams);
     }
     ::close(in.read);
     ::close(out.write);
@@ -152,15 +155,18 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
 RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const ProgramEnvironment& environment)
 {
     ChildArguments child(arguments, environment);
-    Pipe out, err;
+    Pipe in, out, err;
     pid_ = ::fork();
     check(pid_ >= 0, "fork");
     if (pid_ == 0) {
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(environment.inputStaysOpen ? in.read : ::open("/dev/null", O_RDONLY), 0);
         ::dup2(out.write, 1);
         ::dup2(err.write, 2);
-        child.exec();
+        child.exec(environment.closedStreams);
     }
+    ::close(in.read);
+    if (environment.inputStaysOpen) input_ = in.write;
+    else ::close(in.write);
     ::close(out.write);
     ::close(err.write);
     reader_ = std::thread([this, out = out.read, err = err.read] {
@@ -183,6 +189,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
 
 RunningProgram::~RunningProgram()
 {
+    if (input_ >= 0) ::close(input_);
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -203,6 +210,8 @@ bool RunningProgram::waitForError(const std::string& text, std::chrono::millisec
 ProgramResult RunningProgram::finish()
 {
     reader_.join();
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
     result_.exitStatus = waitForExit(pid_, std::chrono::steady_clock::now() + kLongestRun);
     pid_ = -1;
     return result_;
@@ -225,7 +234,7 @@ ProgramResult runOnTerminal(const std::vector<std::string>& arguments, const std
         ::dup2(terminal, 0);
         ::dup2(out.write, 1);
         ::dup2(terminal, 2);
-        child.exec();
+        child.exec(environment.closedStreams);
     }
     ::close(terminal);
     ::close(out.write);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ struct ProgramEnvironment {
     // ISC_USER and ISC_PASSWORD are always removed unless set here.
     std::map<std::string, std::optional<std::string>> variables;
     std::string input;  // stdin; empty: /dev/null
+    std::string inputFrom = {};  // else stdin opened on this path (a device, say)
+    // Standard streams (0, 1, 2) the program is started without, as a
+    // daemon or a careless script may start it; nothing said there is seen.
+    std::set<int> closedStreams = {};
+    // RunningProgram: stdin a pipe that stays open and empty until the
+    // program ends, as a script's pipe whose writer waits.
+    bool inputStaysOpen = false;
 };
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramEnvironment& environment = {});
@@ -49,6 +57,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int input_ = -1;  // the writing end of an input that stays open
     std::thread reader_;
     std::mutex mutex_;
     std::condition_variable grew_;

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"DecimalRate", {"apply", "--db", kStore, "--old", "6", "--new", "6.5", "--tax-code", "1", "--yes"},
                   "New rate must be in number"},
         UsageCase{"RateBeyond32Bits", {"apply", "--db", kStore, "--old", "99999999999", "--new", "7", "--tax-code", "1", "--yes"},
-                  "'99999999999' is not a valid integer value"},
+                  "--old: '99999999999' is not a valid integer value"},
         UsageCase{"TaxCodeTen", {"preview", "--db", kStore, "--old", "6", "--new", "7", "--tax-code", "10"},
                   "--tax-code takes a tax code from 1 to 9"},
         UsageCase{"SettingsFileMissing", {"preview", "--settings", "C:\\nonexistent\\Update.ini"}, "cannot read the settings file"},
@@ -161,6 +161,12 @@ TEST(WindowsProgram, HelpAndVersion)
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     // Lines end as on Linux: no CR put before each LF.
     EXPECT_EQ(help.out.find('\r'), std::string::npos);
+    // Where journals go here, as a Windows user names the folder.
+    EXPECT_NE(help.out.find("%LOCALAPPDATA%\\update-selling-price\\journal"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("XDG"), std::string::npos) << help.out;
+    const Result preview = run({"preview", "--help"});
+    EXPECT_EQ(preview.exitStatus, 0);
+    EXPECT_EQ(preview.out.rfind("Usage: update-selling-price preview ", 0), 0u) << preview.out;
     const Result version = run({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out.rfind("update-selling-price ", 0), 0u) << version.out;

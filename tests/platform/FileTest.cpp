@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -101,6 +105,35 @@ TEST(File, FailuresCarryTheSystemsReason)
         }
     }
     EXPECT_THROW(File::createNew(dir.bytes("no/such/folder.csv")), platform::SystemError);
+}
+
+// Only a regular file is opened to read, and no open waits: a FIFO with
+// nobody at its other end is refused at once, saying what it is.
+TEST(File, OpensOnlyARegularFileToReadAndNeverWaits)
+{
+    TempFolder dir;
+    std::vector<std::pair<std::string, std::string>> notFiles = {
+#ifdef _WIN32
+        {"NUL", "it is a device, not a regular file"},
+#else
+        {"/dev/null", "it is a device, not a regular file"},
+        {dir.bytes(), "it is a folder, not a regular file"},
+        {dir.bytes("fifo"), "it is a FIFO, not a regular file"},
+#endif
+    };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.bytes("fifo").c_str(), 0600), 0);
+    // No reader: appending fails at once instead of waiting for one.
+    EXPECT_THROW(File::openToAppend(dir.bytes("fifo")), platform::SystemError);
+#endif
+    for (const auto& [path, reason] : notFiles) {
+        try {
+            File::openToRead(path);
+            ADD_FAILURE() << "opened " << path;
+        } catch (const platform::SystemError& error) {
+            EXPECT_EQ(std::string(error.what()), reason) << path;
+        }
+    }
 }
 
 TEST(File, SyncFolderSaysWhetherItCould)
