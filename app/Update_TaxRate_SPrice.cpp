@@ -9,6 +9,7 @@
 #include "pricing/NumberText.h"
 #include "pricing/TextOps.h"
 #include "firebird/DatabaseAddress.h"
+#include "journal/JournalFolder.h"
 #include "journal/JournaledPass.h"
 #include "journal/RepeatGuard.h"
 #include "update/UpdatePass.h"
@@ -323,7 +324,7 @@ journal::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const
 {
     journal::JournalInfo header;
     header.database = std::filesystem::absolute(database).string();
-    header.databaseId = firebird::databaseIdentity(dbVuraDezter, database);
+    journal::identifyDatabase(header, dbVuraDezter, database);
     header.user = userName;
     header.program = "window";
     header.taxCode = cboTaxCode->currentText().toStdString();

@@ -67,9 +67,13 @@ TEST_F(History, TellsEachPassesOutcome)
     ASSERT_EQ(pending.find("#state,committed"), std::string::npos);
     cli_test::writeBytes(secondPass, pending);
     const std::string unreachable = "127.0.0.1/1:/srv/gone/VURADEZ.GDB";
-    cli_test::writeBytes(journals / "pass-elsewhere.csv",
-                         replaced(replaced(pending, "#database," + db.path().string(), "#database," + unreachable),
-                                  "#database_id,local:", "#database_id,elsewhere:"));
+    // Another machine's database: no file of this one.
+    std::string other = replaced(replaced(pending, "#database," + db.path().string(), "#database," + unreachable),
+                                     "#database_id,local:", "#database_id,elsewhere:");
+    const std::size_t file = other.find("#database_file,");
+    ASSERT_NE(file, std::string::npos);
+    other.erase(file, other.find('\n', file) + 1 - file);
+    cli_test::writeBytes(journals / "pass-elsewhere.csv", other);
     cli_test::writeBytes(journals / "notes.csv", "not a journal\r\n");
 
     const auto history = run({"history", "--journal-dir", journals.string()});

@@ -54,7 +54,7 @@ TEST_F(RepeatGuardTest, TheDatabaseIsKnownHoweverItsPathIsWritten)
         SCOPED_TRACE(name);
         session.disconnect();
         session.connect({"BVTTOY", "", name});
-        EXPECT_EQ(firebird::databaseIdentity(session, name), header().databaseId);
+        EXPECT_EQ(firebird::databaseIdentity(session, name).id, header().databaseId);
         EXPECT_TRUE(applied());
     }
     std::filesystem::current_path(previous);
