@@ -8,6 +8,7 @@
 #include "firebird/Query.h"
 #include "platform/FileStatus.h"
 #include "platform/HostAddresses.h"
+#include "platform/ThisProcess.h"
 
 namespace firebird {
 namespace {
@@ -101,7 +102,10 @@ DatabaseIdentity databaseIdentity(DatabaseSession& connected, const std::string&
 
     DatabaseIdentity identity;
     identity.id = canonicalId(address, path);
-    if (identity.id.rfind(std::string(kThisMachine) + ":", 0) == 0) identity.file = platform::fileIdentity(path);
+    // A device and file number hold on this machine only: its name goes with them.
+    if (identity.id.rfind(std::string(kThisMachine) + ":", 0) == 0)
+        if (const std::string file = platform::fileIdentity(path); !file.empty())
+            identity.file = lowerCase(platform::hostName()) + ":" + file;
     return identity;
 }
 

@@ -33,8 +33,9 @@ DatabaseAddress parseDatabaseAddress(const std::string& connectionString);
 //   when not the default. The path is the server's own name for the file
 //   (the one it opened: links and spellings resolved); a Windows path
 //   ("C:\...", "\\server\...") in lower case.
-// - file: for a file on this machine, its device and file number
-//   (platform::fileIdentity()), so that hard links are one database; empty
+// - file: for a file on this machine, the machine's name and the file's
+//   device and file number ("backoffice1:2049:1837345",
+//   platform::fileIdentity()), so that hard links are one database; empty
 //   where the file is on another machine.
 //   "/srv/store//VURADEZ.GDB" (a link to /data/s1) -> "local:/data/s1/VURADEZ.GDB"
 //   "Store7/3050:/data/VURADEZ.GDB" (10.0.0.7)     -> "10.0.0.7:/data/VURADEZ.GDB"

@@ -10,7 +10,7 @@
 //   #kind,pass
 //   #database,/srv/store/VURADEZ.GDB
 //   #database_id,local:/srv/store/VURADEZ.GDB
-//   #database_file,2049:1837345   (only for a file on this machine)
+//   #database_file,backoffice1:2049:1837345   (only for a file on this machine)
 //   #store,Store 7            (only for a store named in a stores file)
 //   #user,BVTTOY
 //   #tax_code,1
