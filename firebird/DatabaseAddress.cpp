@@ -60,8 +60,11 @@ std::string canonicalHost(const std::string& host, const std::string& port)
 
 std::string canonicalId(const DatabaseAddress& address, std::string path)
 {
-    if (isWindowsPath(path)) path = lowerCase(path);
     const std::string host = address.host.empty() ? kThisMachine : canonicalHost(address.host, address.port);
+    // On this machine the file itself tells spellings apart (and the id stays
+    // as earlier versions wrote it); another Windows server's paths are
+    // compared without case, as that server opens them.
+    if (host != kThisMachine && isWindowsPath(path)) path = lowerCase(path);
     return host + ":" + path;
 }
 

@@ -31,8 +31,8 @@ DatabaseAddress parseDatabaseAddress(const std::string& connectionString);
 //   "<address>[/<port>]:<path>" with the server's address as its name
 //   resolves (the lowest, when it has several; IPv6 in brackets) and the port
 //   when not the default. The path is the server's own name for the file
-//   (the one it opened: links and spellings resolved); a Windows path
-//   ("C:\...", "\\server\...") in lower case.
+//   (the one it opened: links and spellings resolved); on another machine a
+//   Windows path ("C:\...", "\\server\...") in lower case.
 // - file: for a file on this machine, the machine's name and the file's
 //   device and file number ("backoffice1:2049:1837345",
 //   platform::fileIdentity()), so that hard links are one database; empty

@@ -5,6 +5,7 @@
 
 #include "journal/JournalFolder.h"
 #include "journal/Revert.h"
+#include "platform/ThisProcess.h"
 
 namespace {
 
@@ -61,6 +62,28 @@ TEST_F(RepeatGuardTest, TheDatabaseIsKnownHoweverItsPathIsWritten)
     std::filesystem::remove(link);
 }
 
+// An id as any version wrote it, in today's form: this machine under any of
+// its names is "local", another server its address, the default port left out.
+TEST(DatabaseAddressTest, IdsOfEveryVersionInTodaysForm)
+{
+    const std::string here = platform::hostName();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"local:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"localhost/3051:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"127.0.0.1:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"127.1/3311:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"127.200.3.4:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"[::1]/3051:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {here + "/3311:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"local:C:\\Db\\VURADEZ.GDB", "local:C:\\Db\\VURADEZ.GDB"},
+        {"192.0.2.7/3050:/data/VURADEZ.GDB", "192.0.2.7:/data/VURADEZ.GDB"},
+        {"192.0.2.7/3051:/data/VURADEZ.GDB", "192.0.2.7/3051:/data/VURADEZ.GDB"},
+        {"192.0.2.7:C:\\Db\\VURADEZ.GDB", "192.0.2.7:c:\\db\\vuradez.gdb"},
+        {"[2001:db8::7]/3051:/data/VURADEZ.GDB", "[2001:db8::7]/3051:/data/VURADEZ.GDB"},
+    };
+    for (const auto& [id, today] : cases) EXPECT_EQ(firebird::canonicalDatabaseId(id), today) << id;
+}
+
 TEST(DatabaseAddressTest, TellsServersFromLocalFiles)
 {
     struct Case {
@@ -77,6 +100,8 @@ TEST(DatabaseAddressTest, TellsServersFromLocalFiles)
         {"store7:/data/VURADEZ.GDB", "store7", "", "/data/VURADEZ.GDB"},
         {"10.1.2.3/3051:/data/VURADEZ.GDB", "10.1.2.3", "3051", "/data/VURADEZ.GDB"},
         {"store7:C:\\Db\\VURADEZ.GDB", "store7", "", "C:\\Db\\VURADEZ.GDB"},
+        {"[::1]/3051:/data/VURADEZ.GDB", "::1", "3051", "/data/VURADEZ.GDB"},
+        {"[2001:db8::7]:/data/VURADEZ.GDB", "2001:db8::7", "", "/data/VURADEZ.GDB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
