@@ -208,6 +208,10 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
     JournalRows rows(journal.file);
     JournalRow row;
     const bool sealed = !journal.seal.digest.empty();
+    // Every journal of today's format reached its trailer with a seal.
+    if (!sealed && journal.format >= kJournalFormat)
+        throw RevertRefused(name + ": its #digest record is missing, which every journal of its format has" +
+                            kNotAsWritten);
     SealCheck seal(journal);
     // What the seal finds is told after the checks that name a row's fault.
     std::string unsealed;

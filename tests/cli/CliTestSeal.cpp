@@ -85,6 +85,7 @@ protected:
                     const std::string edit = replaced(textA, from, "," + row.code + "," + before + "," + row.after + "\r\n");
                     cli_test::writeBytes(scratch / journalA.filename(), rewritten(edit, [](std::vector<std::string>& f) {
                                              if (f[0].rfind("#digest", 0) == 0) f.clear();
+                                             if (f.size() > 2 && f[0] == "#journal") f[2] = "1";
                                          }));
                     try {
                         journal::checkRevertable(scratch / journalA.filename(), a.adminSession());
@@ -121,10 +122,17 @@ TEST_F(SealedJournal, AnEditTheRowChecksCannotSeeIsRefusedAndChangesNothing)
         std::string expected;
     };
     const Case cases[] = {
-        {"a price_before within the rounding step", withinStep, "line"},
-        {"#tax_code", replaced(textA, "\r\n#tax_code,1\r\n", "\r\n#tax_code,2\r\n"), "its record #tax_code is not"},
-        {"#xj_series", replaced(textA, "\r\n#xj_series,0\r\n", "\r\n#xj_series,1\r\n"), "its record #xj_series is not"},
-        {"store A's journal made to name store B", namesB, "its record #database is not"},
+        {"a price_before within the rounding step", withinStep, "as its pass wrote them (its digest does not match)"},
+        {"#tax_code", replaced(textA, "\r\n#tax_code,1\r\n", "\r\n#tax_code,2\r\n"),
+         "its record #tax_code is not as its pass wrote it (its digest does not match)"},
+        {"#xj_series", replaced(textA, "\r\n#xj_series,0\r\n", "\r\n#xj_series,1\r\n"),
+         "its record #xj_series is not as its pass wrote it (its digest does not match)"},
+        {"store A's journal made to name store B", namesB,
+         "its record #database is not as its pass wrote it (its digest does not match)"},
+        {"the digest taken away", rewritten(textA, [](std::vector<std::string>& f) {
+             if (f[0].rfind("#digest", 0) == 0) f.clear();
+         }),
+         "its #digest record is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,9 +141,7 @@ TEST_F(SealedJournal, AnEditTheRowChecksCannotSeeIsRefusedAndChangesNothing)
         EXPECT_EQ(revert.exitStatus, 1) << revert.err;
         EXPECT_NE(revert.err.find(journalA.filename().string() + ": "), std::string::npos) << revert.err;
         EXPECT_NE(revert.err.find(c.expected), std::string::npos) << revert.err;
-        EXPECT_NE(revert.err.find("(its digest does not match). The journal is not as its pass wrote it; nothing was "
-                                  "changed"),
-                  std::string::npos)
+        EXPECT_NE(revert.err.find(". The journal is not as its pass wrote it; nothing was changed"), std::string::npos)
             << revert.err;
         EXPECT_TRUE(cli_test::storedRows(a.adminSession()) == appliedA);
         EXPECT_TRUE(cli_test::storedRows(b.adminSession()) == appliedB);
