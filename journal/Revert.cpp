@@ -97,6 +97,9 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
     header.stateNote.clear();
     header.program = program;
     header.running = false;
+    // The database as it is known now (an earlier version's journal may name
+    // it otherwise): its lock and the revert's journal are those of a pass.
+    identifyDatabase(header, connected, journal.database);
 
     RevertResult result;
     std::optional<JournalWriter> undo;
@@ -104,7 +107,7 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
         // Looked at again under the lock: another program may have reverted
         // it since it was checked, or be reverting it now.
         const std::filesystem::path folder = journal.file.parent_path();
-        JournalLock lock(folder, databaseKey(journal));
+        JournalLock lock(folder, databaseKey(header));
         revertableNow(journal, connected);
         undo.emplace(folder, header);
     }
