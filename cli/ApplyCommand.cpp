@@ -47,10 +47,11 @@ public:
     std::string claim(const journal::JournalInfo& database, const std::string& store)
     {
         std::lock_guard lock(mutex_);
-        for (const std::string& key : {database.databaseId, journal::databaseKey(database)})
-            if (const auto at = claims_.find(key); at != claims_.end()) return at->second;
-        claims_.emplace(database.databaseId, store);
-        claims_.emplace(journal::databaseKey(database), store);
+        const std::string keys[] = {database.databaseId, database.databaseResolved, journal::databaseKey(database)};
+        for (const std::string& key : keys)
+            if (const auto at = claims_.find(key); !key.empty() && at != claims_.end()) return at->second;
+        for (const std::string& key : keys)
+            if (!key.empty()) claims_.emplace(key, store);
         return {};
     }
 

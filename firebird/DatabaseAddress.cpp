@@ -58,6 +58,17 @@ std::string canonicalHost(const std::string& host, const std::string& port)
     return canonicalHost(host, port);
 }
 
+// The id as the journal's "#database_id" has always held it: the host as
+// typed (lower case), only "localhost", 127.0.0.1 and ::1 for this machine.
+std::string typedId(const DatabaseAddress& address, const std::string& path)
+{
+    std::string host = lowerCase(address.host);
+    if (host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1") return "local:" + path;
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    if (!address.port.empty() && address.port != kDefaultPort) host += "/" + address.port;
+    return host + ":" + path;
+}
+
 std::string canonicalId(const DatabaseAddress& address, std::string path)
 {
     const std::string host = address.host.empty() ? kThisMachine : canonicalHost(address.host, address.port);
@@ -104,9 +115,10 @@ DatabaseIdentity databaseIdentity(DatabaseSession& connected, const std::string&
     while (!path.empty() && path.back() == ' ') path.pop_back();
 
     DatabaseIdentity identity;
-    identity.id = canonicalId(address, path);
+    identity.id = typedId(address, path);
+    identity.resolved = canonicalId(address, path);
     // A device and file number hold on this machine only: its name goes with them.
-    if (identity.id.rfind(std::string(kThisMachine) + ":", 0) == 0)
+    if (identity.resolved.rfind(std::string(kThisMachine) + ":", 0) == 0)
         if (const std::string file = platform::fileIdentity(path); !file.empty())
             identity.file = lowerCase(platform::hostName()) + ":" + file;
     return identity;
@@ -117,6 +129,15 @@ std::string canonicalDatabaseId(const std::string& id)
     const DatabaseAddress address = parseDatabaseAddress(id);
     if (!address.remote()) return id;
     return canonicalId(address, address.path);
+}
+
+bool sameDatabase(const DatabaseIdentity& a, const DatabaseIdentity& b)
+{
+    if (!a.file.empty() && a.file == b.file) return true;
+    if (a.id == b.id || (!a.resolved.empty() && a.resolved == b.resolved)) return true;
+    // Resolved now: what an earlier version's id names, and where a name leads today.
+    const std::string aNow = canonicalDatabaseId(a.id), bNow = canonicalDatabaseId(b.id);
+    return aNow == bNow || aNow == b.resolved || a.resolved == bNow;
 }
 
 }  // namespace firebird

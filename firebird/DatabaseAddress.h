@@ -24,8 +24,11 @@ struct DatabaseAddress {
 DatabaseAddress parseDatabaseAddress(const std::string& connectionString);
 
 // What a database is, from what the server and the file system say, never
-// from the text typed:
-// - id: "local:<path>" for a file on this machine (reached in process, or
+// from the text typed alone:
+// - id: as the journal's "#database_id" has always held it: the host as
+//   typed in lower case ("localhost", 127.0.0.1 and ::1 as "local"), the
+//   port when not the default, the server's own name for the file;
+// - resolved: "local:<path>" for a file on this machine (reached in process, or
 //   through a server at any name or address of this machine: its host name,
 //   127.x.x.x, ::1, an address of its own; the port does not matter), else
 //   "<address>[/<port>]:<path>" with the server's address as its name
@@ -41,6 +44,7 @@ DatabaseAddress parseDatabaseAddress(const std::string& connectionString);
 //   "Store7/3050:/data/VURADEZ.GDB" (10.0.0.7)     -> "10.0.0.7:/data/VURADEZ.GDB"
 struct DatabaseIdentity {
     std::string id;
+    std::string resolved;
     std::string file;
 };
 DatabaseIdentity databaseIdentity(DatabaseSession& connected, const std::string& connectionString);
@@ -50,5 +54,11 @@ DatabaseIdentity databaseIdentity(DatabaseSession& connected, const std::string&
 // machine), in today's form: a host name resolved now, from here. Names that
 // do not resolve stay as they are. Resolutions are kept for the process.
 std::string canonicalDatabaseId(const std::string& id);
+
+// One database: the same file on this machine, the same id, or the same
+// server and file once resolved (an identity of an earlier version has only
+// its id, resolved now). A store whose address changed is still known by
+// the name it was reached by.
+bool sameDatabase(const DatabaseIdentity& a, const DatabaseIdentity& b);
 
 }  // namespace firebird

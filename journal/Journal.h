@@ -10,6 +10,7 @@
 //   #kind,pass
 //   #database,/srv/store/VURADEZ.GDB
 //   #database_id,local:/srv/store/VURADEZ.GDB
+//   #database_resolved,local:/srv/store/VURADEZ.GDB
 //   #database_file,backoffice1:2049:1837345   (only for a file on this machine)
 //   #store,Store 7            (only for a store named in a stores file)
 //   #user,BVTTOY
@@ -98,7 +99,8 @@ struct JournalInfo {
     JournalKind kind = JournalKind::Pass;
     std::string database;    // as it was connected to
     std::string databaseId;  // see firebird::databaseIdentity(); compare with sameDatabase()
-    std::string databaseFile;  // the file on this machine, where known (firebird::DatabaseIdentity)
+    std::string databaseResolved;  // the server and file as resolved (firebird::DatabaseIdentity)
+    std::string databaseFile;  // the file on this machine, where known
     std::string store;       // the store's name in a stores file; empty when none
     std::string user;
     std::string taxCode;     // "1".."9", or empty when none was chosen

@@ -128,19 +128,20 @@ void identifyDatabase(JournalInfo& info, firebird::DatabaseSession& connected, c
 {
     const firebird::DatabaseIdentity identity = firebird::databaseIdentity(connected, connectionString);
     info.databaseId = identity.id;
+    info.databaseResolved = identity.resolved;
     info.databaseFile = identity.file;
 }
 
 bool sameDatabase(const JournalInfo& a, const JournalInfo& b)
 {
-    if (!a.databaseFile.empty() && a.databaseFile == b.databaseFile) return true;
-    return a.databaseId == b.databaseId ||
-           firebird::canonicalDatabaseId(a.databaseId) == firebird::canonicalDatabaseId(b.databaseId);
+    return firebird::sameDatabase({a.databaseId, a.databaseResolved, a.databaseFile},
+                                  {b.databaseId, b.databaseResolved, b.databaseFile});
 }
 
 std::string databaseKey(const JournalInfo& info)
 {
-    return info.databaseFile.empty() ? info.databaseId : "file:" + info.databaseFile;
+    if (!info.databaseFile.empty()) return "file:" + info.databaseFile;
+    return info.databaseResolved.empty() ? info.databaseId : info.databaseResolved;
 }
 
 bool sameChange(const JournalInfo& a, const JournalInfo& b)

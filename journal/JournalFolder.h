@@ -41,16 +41,16 @@ JournalState stateInDatabase(const JournalInfo& journal, firebird::DatabaseSessi
 // `database`) that no pass is still writing, and records the answer in the journal.
 void resolvePending(JournalListing& listing, const JournalInfo& database, firebird::DatabaseSession& connected);
 
-// Sets `info`'s databaseId and databaseFile for the connected database
-// (firebird::databaseIdentity()).
+// Sets `info`'s databaseId, databaseResolved and databaseFile for the
+// connected database (firebird::databaseIdentity()).
 void identifyDatabase(JournalInfo& info, firebird::DatabaseSession& connected, const std::string& connectionString);
 
-// One database: the same file on this machine, or the same id, an older
-// journal's id read in today's form (firebird::canonicalDatabaseId()).
+// One database (firebird::sameDatabase()).
 bool sameDatabase(const JournalInfo& a, const JournalInfo& b);
 
 // What the journal lock of a database is named by (JournalLock.h): the file
-// where it is known, so that its hard links share one lock; else its id.
+// where it is known, so that its hard links share one lock; else the server
+// and file as resolved, so that its names share one; else its id.
 std::string databaseKey(const JournalInfo& info);
 
 // The same database, tax code, "XJ series" and rates.

@@ -63,6 +63,7 @@ std::string passRecords(const JournalInfo& info)
     if (!info.reverts.empty()) appendCsvRecord(out, {"#reverts", info.reverts});
     appendCsvRecord(out, {"#database", info.database});
     appendCsvRecord(out, {"#database_id", info.databaseId});
+    if (!info.databaseResolved.empty()) appendCsvRecord(out, {"#database_resolved", info.databaseResolved});
     if (!info.databaseFile.empty()) appendCsvRecord(out, {"#database_file", info.databaseFile});
     if (!info.store.empty()) appendCsvRecord(out, {"#store", info.store});
     appendCsvRecord(out, {"#user", info.user});
@@ -103,6 +104,7 @@ std::vector<std::pair<std::string, std::string>> sealedRecords(const JournalInfo
         {"#reverts", info.reverts},
         {"#database", info.database},
         {"#database_id", info.databaseId},
+        {"#database_resolved", info.databaseResolved},
         {"#database_file", info.databaseFile},
         {"#store", info.store},
         {"#tax_code", info.taxCode},
@@ -139,6 +141,7 @@ void applyRecord(JournalInfo& info, const std::vector<std::string>& read)
     else if (key == "#kind") info.kind = value == "revert" ? JournalKind::Revert : JournalKind::Pass;
     else if (key == "#database") info.database = value;
     else if (key == "#database_id") info.databaseId = value;
+    else if (key == "#database_resolved") info.databaseResolved = value;
     else if (key == "#database_file") info.databaseFile = value;
     else if (key == "#store") info.store = value;
     else if (key == "#user") info.user = value;

@@ -70,9 +70,11 @@ TEST_F(History, TellsEachPassesOutcome)
     // Another machine's database: no file of this one.
     std::string other = replaced(replaced(pending, "#database," + db.path().string(), "#database," + unreachable),
                                      "#database_id,local:", "#database_id,elsewhere:");
-    const std::size_t file = other.find("#database_file,");
-    ASSERT_NE(file, std::string::npos);
-    other.erase(file, other.find('\n', file) + 1 - file);
+    for (const char* record : {"#database_resolved,", "#database_file,"}) {
+        const std::size_t at = other.find(record);
+        ASSERT_NE(at, std::string::npos) << record;
+        other.erase(at, other.find('\n', at) + 1 - at);
+    }
     cli_test::writeBytes(journals / "pass-elsewhere.csv", other);
     cli_test::writeBytes(journals / "notes.csv", "not a journal\r\n");
 

@@ -78,13 +78,12 @@ TEST_F(Identity, ThreeNamesOfOneServerInThreeRunsAndAnEarlierJournal)
     journal::CsvReader reader(cli_test::readBytes(journal));
     while (auto record = reader.next()) {
         std::vector<std::string>& f = *record;
-        if (f[0] == "#database_file" || f[0].rfind("#digest", 0) == 0) continue;
+        if (f[0] == "#database_resolved" || f[0] == "#database_file" || f[0].rfind("#digest", 0) == 0) continue;
         if (f[0] == "#journal") f[2] = "1";
         if (f[0] == "#database_id") {
-            ASSERT_EQ(f[1].rfind("local:", 0), 0u) << f[1];
             std::string host = platform::hostName();
             std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
-            f[1] = host + "/" + std::to_string(server.port()) + ":" + f[1].substr(6);
+            EXPECT_EQ(f[1].rfind(host + "/" + std::to_string(server.port()) + ":", 0), 0u) << "as typed: " << f[1];
         }
         earlier += journal::csvRecord(f);
     }

@@ -84,6 +84,36 @@ TEST(DatabaseAddressTest, IdsOfEveryVersionInTodaysForm)
     for (const auto& [id, today] : cases) EXPECT_EQ(firebird::canonicalDatabaseId(id), today) << id;
 }
 
+TEST(DatabaseAddressTest, OneDatabaseByItsFileItsIdOrItsServer)
+{
+    const std::string here = platform::hostName();
+    struct Case {
+        const char* what;
+        firebird::DatabaseIdentity a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"a hard link", {"local:/srv/a/V.GDB", "local:/srv/a/V.GDB", "pc:1:7"},
+         {"local:/srv/b/V.GDB", "local:/srv/b/V.GDB", "pc:1:7"}, true},
+        {"two files", {"local:/srv/a/V.GDB", "local:/srv/a/V.GDB", "pc:1:7"},
+         {"local:/srv/b/V.GDB", "local:/srv/b/V.GDB", "pc:1:8"}, false},
+        {"a store whose address changed", {"store7:/data/V.GDB", "192.0.2.7:/data/V.GDB", ""},
+         {"store7:/data/V.GDB", "192.0.2.9:/data/V.GDB", ""}, true},
+        {"two names of one server", {"store7:/data/V.GDB", "192.0.2.7:/data/V.GDB", ""},
+         {"192.0.2.7:/data/V.GDB", "192.0.2.7:/data/V.GDB", ""}, true},
+        {"two servers, one path", {"192.0.2.7:/data/V.GDB", "192.0.2.7:/data/V.GDB", ""},
+         {"192.0.2.8:/data/V.GDB", "192.0.2.8:/data/V.GDB", ""}, false},
+        {"an earlier version's id through this machine's name", {here + "/3311:/srv/a/V.GDB", "", ""},
+         {"127.0.0.1/3311:/srv/a/V.GDB", "local:/srv/a/V.GDB", "pc:1:7"}, true},
+        {"an earlier version's id, another file", {here + "/3311:/srv/a/V.GDB", "", ""},
+         {"local:/srv/b/V.GDB", "local:/srv/b/V.GDB", "pc:1:8"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(firebird::sameDatabase(c.a, c.b), c.same) << c.what;
+        EXPECT_EQ(firebird::sameDatabase(c.b, c.a), c.same) << c.what;
+    }
+}
+
 TEST(DatabaseAddressTest, TellsServersFromLocalFiles)
 {
     struct Case {
