@@ -40,8 +40,9 @@ DatabaseAddress parseDatabaseAddress(const std::string& connectionString);
 //   device and file number ("backoffice1:2049:1837345",
 //   platform::fileIdentity()), so that hard links are one database; empty
 //   where the file is on another machine.
-//   "/srv/store//VURADEZ.GDB" (a link to /data/s1) -> "local:/data/s1/VURADEZ.GDB"
-//   "Store7/3050:/data/VURADEZ.GDB" (10.0.0.7)     -> "10.0.0.7:/data/VURADEZ.GDB"
+//   "/srv/store//VURADEZ.GDB" (a link to /data/s1) -> id and resolved "local:/data/s1/VURADEZ.GDB"
+//   "Store7/3050:/data/VURADEZ.GDB" (10.0.0.7)     -> id "store7:/data/VURADEZ.GDB",
+//                                                     resolved "10.0.0.7:/data/VURADEZ.GDB"
 struct DatabaseIdentity {
     std::string id;
     std::string resolved;
@@ -49,9 +50,8 @@ struct DatabaseIdentity {
 };
 DatabaseIdentity databaseIdentity(DatabaseSession& connected, const std::string& connectionString);
 
-// An id as any version of the program wrote it (earlier ones kept the host
-// name as typed, and took only "localhost", 127.0.0.1 and ::1 for this
-// machine), in today's form: a host name resolved now, from here. Names that
+// An id (as typed: see above) in the resolved form: its host name resolved
+// now, from here. Names that
 // do not resolve stay as they are. Resolutions are kept for the process.
 std::string canonicalDatabaseId(const std::string& id);
 
