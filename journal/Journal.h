@@ -37,12 +37,11 @@
 // back to the same double, a NUMERIC price as its exact decimal; codes keep
 // their bytes (RFC 4180 quoting; from format 2 on, a text cell a spreadsheet
 // would run gets a leading "'" that the reader takes off again: Csv.h). The
-// password is never written. Readers
-// skip "#" records they do not know. Rows come in the order the pass wrote
-// them (the write order, update/PriceTables.h).
+// password is never written. Readers skip "#" records they do not know. Rows
+// come in the order the pass wrote them (the write order, update/PriceTables.h).
 //
-// The rows and the records up to "pending", the seal among them, are on disk (fsync) before the
-// transaction commits; "committed" is added after the commit returns. A
+// The rows and the records up to "pending", the seal among them, are on disk
+// (fsync) before the transaction commits; "committed" is added after the commit returns. A
 // journal that ends at "pending" (the program died in between) is resolved by
 // looking at the database; one that has no "#state" at all never reached the
 // commit. Later states are added at the end: "rolled back", "reverted".
