@@ -29,6 +29,7 @@
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
+#include "journal/JournalFolder.h"
 #include "journal/JournaledPass.h"
 #include "journal/RepeatGuard.h"
 #include "pricing/PriceEnvironment.h"
@@ -39,16 +40,21 @@
 namespace cli {
 namespace {
 
-// One database named twice (two folders linked to one, a path and a
-// connection string) must not get the change twice in one run.
+// One database named twice (two folders linked to one, a hard link, a path
+// and a connection string, two names of one server) must not get the change
+// twice in one run.
 class ClaimedDatabases {
 public:
     // Empty when this store is the first with that database; else the other's name.
-    std::string claim(const std::string& databaseId, const std::string& store)
+    std::string claim(const journal::JournalInfo& database, const std::string& store)
     {
         std::lock_guard lock(mutex_);
-        const auto [at, inserted] = claims_.emplace(databaseId, store);
-        return inserted ? std::string() : at->second;
+        const std::string keys[] = {database.databaseId, database.databaseResolved, journal::databaseKey(database)};
+        for (const std::string& key : keys)
+            if (const auto at = claims_.find(key); !key.empty() && at != claims_.end()) return at->second;
+        for (const std::string& key : keys)
+            if (!key.empty()) claims_.emplace(key, store);
+        return {};
     }
 
 private:
@@ -87,7 +93,7 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
         header.program = "update-selling-price apply";
         header.run = job.run;
 
-        if (const std::string other = job.claimed.claim(header.databaseId, store.named); !other.empty()) {
+        if (const std::string other = job.claimed.claim(header, store.named); !other.empty()) {
             outcome.kind = StoreOutcome::Skipped;
             outcome.text = "skipped: the same database as " + other;
             return outcome;

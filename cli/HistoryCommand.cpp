@@ -28,9 +28,9 @@ namespace {
 // Asks each database that has pending passes; false when any could not be asked.
 bool resolvePendingPasses(journal::JournalListing& listing, const CommandLine& line)
 {
-    std::map<std::string, std::string> databases;  // identity -> how to reach it
+    std::map<std::string, journal::JournalInfo> databases;  // identity -> a pending journal of it
     for (const journal::JournalInfo& info : listing.journals)
-        if (info.state == journal::JournalState::Pending) databases.emplace(info.databaseId, info.database);
+        if (info.state == journal::JournalState::Pending) databases.emplace(info.databaseId, info);
     if (databases.empty()) return true;
     const Login login = findLogin(line.settingsFile, line.fetchPassword);
 
@@ -38,17 +38,20 @@ bool resolvePendingPasses(journal::JournalListing& listing, const CommandLine& l
     Watchdog watchdog(stallLimit);
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     bool allAsked = true;
-    for (const auto& [databaseId, database] : databases) {
+    for (const auto& [databaseId, pending] : databases) {
         if (interrupted()) break;
+        const std::string& database = pending.database;
         firebird::DatabaseSession session;
         Watchdog::Watch watch(watchdog, session);
         std::string why = connectDatabase(session, login, database, line.connectTimeoutSeconds);
         if (why.empty()) {
             try {
-                const std::string reached = firebird::databaseIdentity(session, database);
-                if (reached != databaseId)
-                    throw std::runtime_error(database + " is now the database " + reached + ", not " + databaseId);
-                journal::resolvePending(listing, databaseId, session);
+                journal::JournalInfo reached;
+                journal::identifyDatabase(reached, session, database);
+                if (!journal::sameDatabase(reached, pending))
+                    throw std::runtime_error(database + " is now the database " + reached.databaseId + ", not " +
+                                             databaseId);
+                journal::resolvePending(listing, reached, session);
             } catch (const std::exception& e) {
                 why = failureText(e, session, watch, stallLimit, "failed");
             }
@@ -82,7 +85,7 @@ std::string outcomeOf(const journal::JournalInfo& info, const std::vector<journa
 
 void printTable(const journal::JournalListing& listing, const std::filesystem::path& folder)
 {
-    std::printf("journals in %s\n", shown(folder).c_str());
+    std::printf("journals in %s\n", terminalText(shown(folder)).c_str());
     TextTable table({"WHEN", "DATABASE", "CHANGE", "ROWS", "RUN", "JOURNAL", "OUTCOME"},
                     {false, false, false, true, false, false, false});
     // A pass that ended before its trailer was written knows nothing of itself.
@@ -95,7 +98,7 @@ void printTable(const journal::JournalListing& listing, const std::filesystem::p
     }
     table.print(stdout);
     // Listed, but no reason to fail: a file that is no journal stays in the folder.
-    for (const std::string& why : listing.unreadable) std::printf("unreadable: %s\n", oneLine(why).c_str());
+    for (const std::string& why : listing.unreadable) std::printf("unreadable: %s\n", terminalText(oneLine(why)).c_str());
 }
 
 // For scripts: one record per journal, the change in fields of its own, the

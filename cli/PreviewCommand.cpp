@@ -147,9 +147,9 @@ void printPreview(std::FILE* out, const StoreTarget& store, const StorePreview& 
 {
     const std::string where =
         store.named == store.connectionString ? store.named : store.named + " (" + store.connectionString + ")";
-    std::fprintf(out, "%s: %s\n", where.c_str(), change.describe().c_str());
+    std::fprintf(out, "%s: %s\n", terminalText(where).c_str(), change.describe().c_str());
     if (!preview.report) {
-        std::fprintf(out, "  %s\n\n", outcomeText(preview).c_str());
+        std::fprintf(out, "  %s\n\n", terminalText(outcomeText(preview)).c_str());
         return;
     }
     TextTable counts({"TABLE", "READ", "MATCHED", "CHANGING"}, {false, true, true, true});
@@ -160,8 +160,8 @@ void printPreview(std::FILE* out, const StoreTarget& store, const StorePreview& 
     }
     counts.print(out, "  ");
     if (const std::string found = foundChangedText(*preview.report); !found.empty())
-        std::fprintf(out, "  %s\n", found.substr(2).c_str());
-    if (!preview.notes.empty()) std::fprintf(out, "  %s\n", preview.notes.substr(2).c_str());
+        std::fprintf(out, "  %s\n", terminalText(found.substr(2)).c_str());
+    if (!preview.notes.empty()) std::fprintf(out, "  %s\n", terminalText(preview.notes.substr(2)).c_str());
 
     TextTable examples({"TABLE", "MENU CODE", "CODE", "PRICE NOW", "PRICE AFTER"}, {false, false, false, true, true});
     for (const update::PriceTable& table : update::priceTables) {

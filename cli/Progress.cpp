@@ -28,9 +28,9 @@ ProgressBoard::ProgressBoard(const std::vector<std::string>& storeNames, bool li
 {
     for (const std::string& name : storeNames) {
         auto line = std::make_unique<Line>();
-        line->name = name;
+        line->name = terminalText(name);
         line->text = "waiting";
-        nameWidth_ = std::max(nameWidth_, std::min(name.size(), kLongestName));
+        nameWidth_ = std::max(nameWidth_, std::min(line->name.size(), kLongestName));
         lines_.push_back(std::move(line));
     }
     // More lines than the screen holds cannot be redrawn in place.
@@ -126,7 +126,7 @@ std::string ProgressBoard::lineText(const Line& line) const
     std::string name = line.name.size() > nameWidth_ ? "..." + line.name.substr(line.name.size() - nameWidth_ + 3)
                                                      : line.name;
     name.resize(nameWidth_, ' ');
-    if (!line.text.empty()) return name + "  " + oneLine(line.text);
+    if (!line.text.empty()) return name + "  " + terminalText(oneLine(line.text));
 
     const std::int64_t done = line.done.load(std::memory_order_relaxed);
     std::string table = line.table;
@@ -147,7 +147,7 @@ void ProgressBoard::plainLine(std::size_t store, const std::string& text)
     if (closed_) return;  // a store abandoned while connecting says nothing after the table
     // Each line says when, so that a log of the night reads on its own.
     std::fprintf(stderr, "%s %s: %s\n", journal::journalTimeNow().c_str(), lines_[store]->name.c_str(),
-                 oneLine(text).c_str());
+                 terminalText(oneLine(text)).c_str());
     std::fflush(stderr);
 }
 

@@ -64,6 +64,10 @@ int revertOnSession(const CommandLine& line, const std::filesystem::path& file, 
     journal::RevertResult result;
     try {
         const journal::JournalInfo revertable = journal::checkRevertable(file, session);
+        if (!revertable.checkedSealed)
+            tell(shown(revertable.file.filename()) +
+                 " has no digest (it was written before journals were sealed): its rows were checked against its "
+                 "change, but an edit within a price's rounding step could not be seen");
         if (interrupted()) return stopped();
         if (!confirm(journal::revertQuestion(revertable), line.yes)) {
             if (interrupted()) return stopped();

@@ -5,6 +5,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Messages.h"
 #include "firebird/DatabaseAddress.h"
+#include "journal/JournalFolder.h"
 
 namespace cli {
 namespace {
@@ -18,7 +19,7 @@ journal::JournalInfo passHeader(const StoreTarget& store, const RateChange& chan
     journal::JournalInfo header;
     header.kind = journal::JournalKind::Pass;
     header.database = store.journalDatabase;
-    header.databaseId = firebird::databaseIdentity(connected, store.connectionString);
+    journal::identifyDatabase(header, connected, store.connectionString);
     if (store.namedInStoresFile) header.store = store.named;
     header.user = store.login.userName;
     header.taxCode = change.taxCode;

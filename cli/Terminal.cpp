@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/Messages.h"
 #include "cli/UsageError.h"
 #include "platform/SystemError.h"
 #include "platform/Terminal.h"
@@ -42,7 +43,7 @@ void requireConsentPossible(bool yes)
 bool confirm(const std::string& question, bool yes)
 {
     if (yes) return true;
-    std::fprintf(stderr, "%s [y/N] ", question.c_str());
+    std::fprintf(stderr, "%s [y/N] ", terminalText(question, true).c_str());
     std::fflush(stderr);
     // Ctrl-C while the question waits is a "no" (the caller sees interrupted()).
     std::optional<std::string> typed;

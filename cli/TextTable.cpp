@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/Messages.h"
+
 namespace cli {
 
 TextTable::TextTable(std::vector<std::string> header, std::vector<bool> alignRight)
@@ -18,10 +20,16 @@ void TextTable::add(std::vector<std::string> row)
 
 void TextTable::print(std::FILE* out, const std::string& indent) const
 {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(rows_.size());
+    for (const auto& row : rows_) {
+        std::vector<std::string>& shown = rows.emplace_back();
+        for (const std::string& cell : row) shown.push_back(terminalText(cell));
+    }
     std::vector<std::size_t> widths(header_.size());
     for (std::size_t c = 0; c < header_.size(); ++c) {
         widths[c] = header_[c].size();
-        for (const auto& row : rows_) widths[c] = std::max(widths[c], row[c].size());
+        for (const auto& row : rows) widths[c] = std::max(widths[c], row[c].size());
     }
     auto printRow = [&](const std::vector<std::string>& row) {
         std::string line = indent;
@@ -37,7 +45,7 @@ void TextTable::print(std::FILE* out, const std::string& indent) const
         std::fwrite(line.data(), 1, line.size(), out);
     };
     printRow(header_);
-    for (const auto& row : rows_) printRow(row);
+    for (const auto& row : rows) printRow(row);
 }
 
 }  // namespace cli

@@ -6,8 +6,43 @@ namespace journal {
 
 namespace {
 
+bool isNumber(std::string_view text)
+{
+    std::size_t at = 0, digits = 0;
+    const auto skipDigits = [&] {
+        std::size_t n = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++n;
+        return n;
+    };
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    digits += skipDigits();
+    if (at < text.size() && text[at] == '.') ++at, digits += skipDigits();
+    if (digits == 0) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (skipDigits() == 0) return false;
+    }
+    return at == text.size();
+}
+
+bool runsInSheet(std::string_view value)
+{
+    if (value.empty()) return false;
+    const char c = value.front();
+    return (c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' || c == kSheetTextMark) &&
+           !isNumber(value);
+}
+
 void appendField(std::string& out, std::string_view value)
 {
+    std::string guarded;
+    if (runsInSheet(value)) {
+        guarded.reserve(value.size() + 1);
+        guarded += kSheetTextMark;
+        guarded += value;
+        value = guarded;
+    }
     const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
                        (!value.empty() && (value.front() == ' ' || value.back() == ' '));
     if (!quote) {
@@ -35,6 +70,11 @@ void appendRecord(std::string& out, const Fields& fields)
 }
 
 }  // namespace
+
+void fromSheetText(std::string& cell)
+{
+    if (!cell.empty() && cell.front() == kSheetTextMark) cell.erase(0, 1);
+}
 
 std::string csvField(std::string_view value)
 {

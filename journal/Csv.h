@@ -4,7 +4,16 @@
 //   csvField("A,B")         -> "A,B"
 //   csvField("say \"hi\"")  -> "say ""hi"""
 //   csvField(" 7")          -> " 7"   (quoted, so no reader trims the blank)
+//   csvField("=SUM(A1)")    -> '=SUM(A1)
+//   csvField("-7.5")        -> -7.5
 // Bytes above 127 pass as they are; nothing is re-encoded.
+//
+// Every CSV written for people opens in a spreadsheet, which would run a
+// text cell beginning with "=", "+", "-", "@", a tab or a carriage return
+// as a formula: such a cell gets a leading "'" (kSheetTextMark), which the
+// spreadsheet shows as text. A number ("-7.5", "+1e3") is left as it is. A
+// cell that itself begins with "'" gets one more, so fromSheetText(), which
+// takes off one leading "'", gives back the very bytes written.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,7 +26,11 @@
 
 namespace journal {
 
+inline constexpr char kSheetTextMark = '\'';
+
 std::string csvField(std::string_view value);
+// A cell read back as csvField() wrote it: one leading kSheetTextMark taken off.
+void fromSheetText(std::string& cell);
 // The fields joined by commas, ended by CR LF.
 std::string csvRecord(const std::vector<std::string>& fields);
 // The same record added to the end of `out`, for writers of many records.

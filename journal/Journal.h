@@ -6,10 +6,12 @@
 //   table,menu_code,code,price_before,price_after
 //   MAS_PLU,01,1001,10.6,10.7
 //   MAS_PLU,01,1002,5,5.029
-//   #journal,update-selling-price,1
+//   #journal,update-selling-price,2
 //   #kind,pass
 //   #database,/srv/store/VURADEZ.GDB
 //   #database_id,local:/srv/store/VURADEZ.GDB
+//   #database_resolved,local:/srv/store/VURADEZ.GDB
+//   #database_file,backoffice1:2049:1837345   (only for a file on this machine)
 //   #store,Store 7            (only for a store named in a stores file)
 //   #user,BVTTOY
 //   #tax_code,1
@@ -27,17 +29,20 @@
 //   #already_changed,MAS_DEPARTMENT,0
 //   #already_changed,MAS_PLU,0
 //   #already_changed,MAS_SCAN_PLU,0
+//   #digest,sha256,5f1c...   the seal (JournalSeal.h), with
+//   #digest_rows,1,9a0e...,...  #digest_records,3c1d...,...
 //   #state,pending,2026-12-14T21:03:12+01:00
 //   #state,committed,2026-12-14T21:03:12+01:00
 //
 // Prices are exact: a DOUBLE PRECISION price as the shortest text that reads
 // back to the same double, a NUMERIC price as its exact decimal; codes keep
-// their bytes (RFC 4180 quoting). The password is never written. Readers
-// skip "#" records they do not know. Rows come in the order the pass wrote
-// them (the write order, update/PriceTables.h).
+// their bytes (RFC 4180 quoting; from format 2 on, a text cell a spreadsheet
+// would run gets a leading "'" that the reader takes off again: Csv.h). The
+// password is never written. Readers skip "#" records they do not know. Rows
+// come in the order the pass wrote them (the write order, update/PriceTables.h).
 //
-// The rows and the records up to "pending" are on disk (fsync) before the
-// transaction commits; "committed" is added after the commit returns. A
+// The rows and the records up to "pending", the seal among them, are on disk
+// (fsync) before the transaction commits; "committed" is added after the commit returns. A
 // journal that ends at "pending" (the program died in between) is resolved by
 // looking at the database; one that has no "#state" at all never reached the
 // commit. Later states are added at the end: "rolled back", "reverted".
@@ -84,12 +89,26 @@ struct RunStamp {
     std::string started;  // local time, ISO 8601 with its offset
 };
 
+// The format written now: 2 has the seal and cells kept from running as formulas.
+inline constexpr int kJournalFormat = 2;
+
+// What a journal's seal records say (JournalSeal.h); empty digest for a
+// journal written before journals were sealed.
+struct SealRecords {
+    std::string digest;                   // of the rows and the sealed records
+    std::uint64_t every = 0;              // rows between two checkpoints
+    std::vector<std::string> checkpoints; // the rows' digest after every `every` rows, and after the last
+    std::vector<std::string> records;     // each sealed record's digest, in their order
+};
+
 // What a journal says about its pass.
 struct JournalInfo {
     std::filesystem::path file;
     JournalKind kind = JournalKind::Pass;
     std::string database;    // as it was connected to
-    std::string databaseId;  // see firebird::databaseIdentity()
+    std::string databaseId;  // see firebird::databaseIdentity(); compare with sameDatabase()
+    std::string databaseResolved;  // the server and file as resolved (firebird::DatabaseIdentity)
+    std::string databaseFile;  // the file on this machine, where known
     std::string store;       // the store's name in a stores file; empty when none
     std::string user;
     std::string taxCode;     // "1".."9", or empty when none was chosen
@@ -111,7 +130,10 @@ struct JournalInfo {
     std::string committedAt; // when it was known to be committed (the pending time
                              // for one the database confirmed later)
     bool running = false;    // its program is still at work (see RunningMark.h)
-    std::uint64_t checkedRows = 0;  // checked for a revert: their digest (see JournalCheck.h)
+    int format = 0;          // from "#journal": 1 for journals before kJournalFormat
+    SealRecords seal;
+    std::string checkedRows;  // checked for a revert: their digest (see JournalCheck.h)
+    bool checkedSealed = false;  // ... and its seal matched (false: it has none)
     std::uint64_t trailerAt = 0;  // where the rows end and the "#" records begin
 
     // Rows the journal lists, whatever its outcome.

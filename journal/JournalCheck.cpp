@@ -13,6 +13,7 @@
 #include "journal/FileAccess.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
+#include "journal/JournalSeal.h"
 #include "journal/PriceConversion.h"
 #include "pricing/Errors.h"
 #include "pricing/PriceEnvironment.h"
@@ -23,6 +24,8 @@ namespace journal {
 namespace {
 
 constexpr std::size_t kTables = std::size(update::priceTables);
+
+constexpr const char* kNotAsWritten = ". The journal is not as its pass wrote it; nothing was changed.";
 
 struct BadRow {
     std::uint64_t line;
@@ -199,6 +202,7 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
         JournalCheck inner;
         checkRows(reverted, session, tables, inner, depth + 1);
         result.askedEngine += inner.askedEngine;
+        result.sealed = result.sealed && inner.sealed;
         rule = std::make_unique<RelationRule>(reverted, tables);
     } else {
         rule = std::make_unique<ChangeRule>(journal, session, tables, result);
@@ -210,7 +214,16 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
     std::optional<BadRow> bad;
     JournalRows rows(journal.file);
     JournalRow row;
+    const bool sealed = !journal.seal.digest.empty();
+    // Every journal of today's format reached its trailer with a seal.
+    if (!sealed && journal.format >= kJournalFormat)
+        throw RevertRefused(name + ": its #digest record is missing, which every journal of its format has" +
+                            kNotAsWritten);
+    SealCheck seal(journal);
+    // What the seal finds is told after the checks that name a row's fault.
+    std::string unsealed;
     while (!bad && rows.next(row)) {
+        if (sealed && unsealed.empty()) unsealed = seal.afterRow(rows.seal(), row.line);
         std::string why;
         const std::optional<std::size_t> t = tableIndexNamed(row.table);
         if (!t) {
@@ -231,14 +244,15 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
     result.rowsDigest = rows.rowsDigest();
     if (auto twice = firstDuplicate(journal.file, hashes, bad ? bad->line : UINT64_MAX)) bad = twice;
     if (bad)
-        throw RevertRefused(name + ", line " + std::to_string(bad->line) + ": " + bad->why +
-                            ". The journal is not as its pass wrote it; nothing was changed.");
+        throw RevertRefused(name + ", line " + std::to_string(bad->line) + ": " + bad->why + kNotAsWritten);
     for (std::size_t t = 0; t < kTables; ++t)
         if (counted[t] != journal.rows[t])
             throw RevertRefused(name + " lists " + std::to_string(counted[t]) + " rows of " +
                                 update::priceTables[t].name + ", but its #rows record says " +
-                                std::to_string(journal.rows[t]) +
-                                ". The journal is not as its pass wrote it; nothing was changed.");
+                                std::to_string(journal.rows[t]) + kNotAsWritten);
+    if (sealed && unsealed.empty()) unsealed = seal.atEnd(rows.seal());
+    if (!unsealed.empty()) throw RevertRefused(name + ": " + unsealed + " (its digest does not match)" + kNotAsWritten);
+    result.sealed = result.sealed && sealed;
 }
 
 }  // namespace

@@ -9,7 +9,12 @@
 //   pass's own pricing, the engine's conversion into the column);
 // - a revert: each row undoes a row of the journal it reverted (which is
 //   checked in turn), in that journal's order, prices swapped;
-// - the rows per table agree with the journal's "#rows" records.
+// - the rows per table agree with the journal's "#rows" records;
+// - the rows and the records that define the change and the database match
+//   the journal's seal (JournalSeal.h), which catches what the checks above
+//   cannot: a price edited within the rounding step, "#tax_code" or
+//   "#database" changed. A journal written before journals were sealed has
+//   none, and is checked as above only.
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -34,7 +39,10 @@ struct JournalCheck {
     std::int64_t askedEngine = 0;
     // The rows checked (see JournalRows::rowsDigest()): a revert writes only
     // these, and stops should the file have been edited in between.
-    std::uint64_t rowsDigest = 0;
+    std::string rowsDigest;
+    // The journal (and each it undid in turn) carries a seal that matched;
+    // false for one written before journals were sealed, checked as above only.
+    bool sealed = true;
 };
 
 // Throws RevertRefused, or JournalError when a file cannot be read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "firebird/DatabaseAddress.h"
 #include "journal/DatabaseShows.h"
 #include "journal/JournalReader.h"
 #include "journal/RunningMark.h"
@@ -107,10 +108,10 @@ JournalState stateInDatabase(const JournalInfo& journal, firebird::DatabaseSessi
     return JournalState::Pending;
 }
 
-void resolvePending(JournalListing& listing, const std::string& databaseId, firebird::DatabaseSession& connected)
+void resolvePending(JournalListing& listing, const JournalInfo& database, firebird::DatabaseSession& connected)
 {
     for (JournalInfo& info : listing.journals) {
-        if (info.state != JournalState::Pending || info.databaseId != databaseId || info.running) continue;
+        if (info.state != JournalState::Pending || info.running || !sameDatabase(info, database)) continue;
         const JournalState found = stateInDatabase(info, connected);
         if (found == JournalState::Pending) continue;
         const std::string note = found == JournalState::Committed ? "found in the database" : "not found in the database";
@@ -123,10 +124,30 @@ void resolvePending(JournalListing& listing, const std::string& databaseId, fire
     }
 }
 
+void identifyDatabase(JournalInfo& info, firebird::DatabaseSession& connected, const std::string& connectionString)
+{
+    const firebird::DatabaseIdentity identity = firebird::databaseIdentity(connected, connectionString);
+    info.databaseId = identity.id;
+    info.databaseResolved = identity.resolved;
+    info.databaseFile = identity.file;
+}
+
+bool sameDatabase(const JournalInfo& a, const JournalInfo& b)
+{
+    return firebird::sameDatabase({a.databaseId, a.databaseResolved, a.databaseFile},
+                                  {b.databaseId, b.databaseResolved, b.databaseFile});
+}
+
+std::string databaseKey(const JournalInfo& info)
+{
+    if (!info.databaseFile.empty()) return "file:" + info.databaseFile;
+    return info.databaseResolved.empty() ? info.databaseId : info.databaseResolved;
+}
+
 bool sameChange(const JournalInfo& a, const JournalInfo& b)
 {
-    return a.databaseId == b.databaseId && a.taxCode == b.taxCode && a.xjSeries == b.xjSeries &&
-           a.oldRate == b.oldRate && a.newRate == b.newRate;
+    return a.taxCode == b.taxCode && a.xjSeries == b.xjSeries && a.oldRate == b.oldRate && a.newRate == b.newRate &&
+           sameDatabase(a, b);
 }
 
 }  // namespace journal

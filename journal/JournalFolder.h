@@ -37,9 +37,21 @@ const JournalInfo* revertOf(const JournalInfo& journal, const std::vector<Journa
 // one, Pending when no row tells (every one changed since, or gone).
 JournalState stateInDatabase(const JournalInfo& journal, firebird::DatabaseSession& connected);
 
-// Decides every pending journal of the connected database that no pass is
-// still writing, and records the answer in the journal.
-void resolvePending(JournalListing& listing, const std::string& databaseId, firebird::DatabaseSession& connected);
+// Decides every pending journal of the connected database (that of
+// `database`) that no pass is still writing, and records the answer in the journal.
+void resolvePending(JournalListing& listing, const JournalInfo& database, firebird::DatabaseSession& connected);
+
+// Sets `info`'s databaseId, databaseResolved and databaseFile for the
+// connected database (firebird::databaseIdentity()).
+void identifyDatabase(JournalInfo& info, firebird::DatabaseSession& connected, const std::string& connectionString);
+
+// One database (firebird::sameDatabase()).
+bool sameDatabase(const JournalInfo& a, const JournalInfo& b);
+
+// What the journal lock of a database is named by (JournalLock.h): the file
+// where it is known, so that its hard links share one lock; else the server
+// and file as resolved, so that its names share one; else its id.
+std::string databaseKey(const JournalInfo& info);
 
 // The same database, tax code, "XJ series" and rates.
 bool sameChange(const JournalInfo& a, const JournalInfo& b);

@@ -58,6 +58,27 @@ std::optional<std::uint64_t> lastTag(const files::Handle& handle, std::uint64_t 
     return std::nullopt;
 }
 
+// The format the journal's rows are written in, from its last "#journal"
+// record; a journal without one yet is being written in today's.
+int rowsFormat(const files::Handle& handle, const std::filesystem::path& file)
+{
+    const std::int64_t size = files::sizeOf(handle);
+    if (size < 0) unreadable(file, files::lastError());
+    const std::optional<std::uint64_t> tag = lastTag(handle, static_cast<std::uint64_t>(size), file);
+    if (!tag) return kJournalFormat;
+    std::string line(64, '\0');
+    const std::int64_t got = files::readAt(handle, *tag, line.data(), line.size());
+    line.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    CsvReader reader(line);
+    const auto fields = reader.next();
+    if (!fields || fields->size() < 3) return kJournalFormat;
+    try {
+        return std::stoi((*fields)[2]);
+    } catch (...) {
+        return kJournalFormat;
+    }
+}
+
 // The records from `from` to the end, when they are the trailer the program
 // wrote: every record a "#" record, the first "#journal", no quote left open.
 bool readTrailer(const files::Handle& handle, std::uint64_t from, std::uint64_t size, JournalInfo& info)
@@ -141,7 +162,8 @@ Journal readJournal(const std::filesystem::path& file)
     return journal;
 }
 
-JournalRows::JournalRows(const std::filesystem::path& file) : file_(file), handle_(openJournal(file))
+JournalRows::JournalRows(const std::filesystem::path& file)
+    : file_(file), handle_(openJournal(file)), format_(rowsFormat(handle_, file))
 {
     stream_ = std::make_unique<CsvStream>(csvStreamOf(handle_, file_));
     readHeader(*stream_, file_);
@@ -162,17 +184,14 @@ bool JournalRows::next(JournalRow& row)
                 throw JournalError(files::bytesOf(file_) + ", line " + std::to_string(stream_->line()) +
                                    ": a damaged record of " + std::to_string(fields_.size()) + " fields, not " +
                                    std::to_string(kRowFields));
+            readCells(fields_, format_);
             row.table.swap(fields_[0]);
             row.menuCode.swap(fields_[1]);
             row.code.swap(fields_[2]);
             row.before.swap(fields_[3]);
             row.after.swap(fields_[4]);
             row.line = stream_->line();
-            // FNV-1a over each field and its end.
-            for (const std::string* field : {&row.table, &row.menuCode, &row.code, &row.before, &row.after}) {
-                for (const char c : *field) digest_ = (digest_ ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-                digest_ = (digest_ ^ 0x100u) * 1099511628211ull;
-            }
+            seal_.add(row.table, row.menuCode, row.code, row.before, row.after);
             return true;
         }
     } catch (const CsvError& e) {
@@ -209,11 +228,12 @@ std::vector<JournalRow> sampleRows(const JournalInfo& info, std::size_t count)
         const std::size_t lineEnd = bytes.find('\n');
         if (lineEnd == std::string_view::npos) continue;
         CsvReader reader(bytes.substr(lineEnd + 1));
-        const auto fields = reader.next();
+        auto fields = reader.next();
         // A record cut by the window's end has nothing after it.
         const bool whole = fields && reader.next().has_value();
         if (!whole || fields->size() != kRowFields || !update::priceTableNamed((*fields)[0]))
             continue;  // no whole row there: the trailer, or a row longer than the window
+        readCells(*fields, info.format);
         JournalRow row{(*fields)[0], (*fields)[1], (*fields)[2], (*fields)[3], (*fields)[4], 0};
         const bool seen = std::any_of(sample.begin(), sample.end(), [&](const JournalRow& other) {
             return other.table == row.table && other.menuCode == row.menuCode && other.code == row.code;

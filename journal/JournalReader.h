@@ -10,6 +10,7 @@
 #include "journal/Csv.h"
 #include "journal/FileAccess.h"
 #include "journal/Journal.h"
+#include "journal/JournalSeal.h"
 
 namespace journal {
 
@@ -31,17 +32,19 @@ public:
     // The "#" records passed over so far, read into an info (the whole
     // trailer once next() returned false).
     const JournalInfo& records() const { return records_; }
-    // A digest of the rows read so far, their fields in order: equal for
-    // two reads of the same rows, whatever was added after them.
-    std::uint64_t rowsDigest() const { return digest_; }
+    // The seal of the rows read so far (JournalSeal.h): equal for two reads
+    // of the same rows, whatever was added after them.
+    const RowsSeal& seal() const { return seal_; }
+    std::string rowsDigest() const { return seal_.digest(); }
 
 private:
     std::filesystem::path file_;
     files::Handle handle_;
     std::unique_ptr<CsvStream> stream_;
     std::vector<std::string> fields_;
+    int format_;
     JournalInfo records_;
-    std::uint64_t digest_ = 14695981039346656037ull;
+    RowsSeal seal_;
 };
 
 // About `count` rows spread evenly over the whole journal, for a look at the

@@ -1,5 +1,7 @@
 #include "journal/JournalRecords.h"
 
+#include <algorithm>
+
 #include "journal/Csv.h"
 
 namespace journal {
@@ -56,11 +58,13 @@ const char* kindName(JournalKind kind) { return kind == JournalKind::Pass ? "pas
 std::string passRecords(const JournalInfo& info)
 {
     std::string out;
-    appendCsvRecord(out, {kTrailerTag, kFormat, "1"});
+    appendCsvRecord(out, {kTrailerTag, kFormat, std::to_string(kJournalFormat)});
     appendCsvRecord(out, {"#kind", kindName(info.kind)});
     if (!info.reverts.empty()) appendCsvRecord(out, {"#reverts", info.reverts});
     appendCsvRecord(out, {"#database", info.database});
     appendCsvRecord(out, {"#database_id", info.databaseId});
+    if (!info.databaseResolved.empty()) appendCsvRecord(out, {"#database_resolved", info.databaseResolved});
+    if (!info.databaseFile.empty()) appendCsvRecord(out, {"#database_file", info.databaseFile});
     if (!info.store.empty()) appendCsvRecord(out, {"#store", info.store});
     appendCsvRecord(out, {"#user", info.user});
     appendCsvRecord(out, {"#tax_code", info.taxCode});
@@ -93,13 +97,53 @@ std::string stateRecord(JournalState state, const std::string& time, const std::
     return out;
 }
 
-void applyRecord(JournalInfo& info, const std::vector<std::string>& f)
+std::vector<std::pair<std::string, std::string>> sealedRecords(const JournalInfo& info)
 {
+    std::vector<std::pair<std::string, std::string>> records = {
+        {kTrailerTag, std::to_string(info.format)},
+        {"#kind", kindName(info.kind)},
+        {"#reverts", info.reverts},
+        {"#database", info.database},
+        {"#database_id", info.databaseId},
+        {"#database_resolved", info.databaseResolved},
+        {"#database_file", info.databaseFile},
+        {"#store", info.store},
+        {"#tax_code", info.taxCode},
+        {"#xj_series", info.xjSeries ? "1" : "0"},
+        {"#old_rate", std::to_string(info.oldRate)},
+        {"#new_rate", std::to_string(info.newRate)},
+    };
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+        records.emplace_back(std::string("#rows,") + update::priceTables[t].name, std::to_string(info.rows[t]));
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+        records.emplace_back(std::string("#already_changed,") + update::priceTables[t].name,
+                             std::to_string(info.alreadyChanged[t]));
+    return records;
+}
+
+void readCells(std::vector<std::string>& fields, int format)
+{
+    if (format < kJournalFormat) return;
+    for (std::string& field : fields) fromSheetText(field);
+}
+
+void applyRecord(JournalInfo& info, const std::vector<std::string>& read)
+{
+    std::vector<std::string> f = read;
+    if (read[0] == kTrailerTag) info.format = read.size() > 2 ? static_cast<int>(toInt64(read[2])) : 0;
+    readCells(f, info.format);
     const std::string& key = f[0];
     const std::string value = f.size() > 1 ? f[1] : std::string();
-    if (key == "#kind") info.kind = value == "revert" ? JournalKind::Revert : JournalKind::Pass;
+    if (key == "#digest") info.seal.digest = f.size() > 2 && value == "sha256" ? f[2] : "unknown";
+    else if (key == "#digest_rows") {
+        info.seal.every = static_cast<std::uint64_t>(std::max<std::int64_t>(0, toInt64(value)));
+        info.seal.checkpoints.assign(f.begin() + std::min<std::size_t>(2, f.size()), f.end());
+    } else if (key == "#digest_records") info.seal.records.assign(f.begin() + 1, f.end());
+    else if (key == "#kind") info.kind = value == "revert" ? JournalKind::Revert : JournalKind::Pass;
     else if (key == "#database") info.database = value;
     else if (key == "#database_id") info.databaseId = value;
+    else if (key == "#database_resolved") info.databaseResolved = value;
+    else if (key == "#database_file") info.databaseFile = value;
     else if (key == "#store") info.store = value;
     else if (key == "#user") info.user = value;
     else if (key == "#tax_code") info.taxCode = value;

@@ -3,6 +3,7 @@
 // describe a pass (written by the journal and by a running pass's mark), and
 // how a record read back changes what is known of the pass.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "journal/Journal.h"
@@ -26,8 +27,19 @@ std::string countRecords(const JournalInfo& info);
 // "#state,<state>,<time>[,<note>]".
 std::string stateRecord(JournalState state, const std::string& time, const std::string& note = {});
 
+// What the seal covers (JournalSeal.h), by name, each value as a reader
+// takes it from its record: so quoting or "06" for "6" do not matter. The
+// descriptive records (#user, #started, #program, #host, #process) are left
+// out: a spreadsheet may write a time anew, and a revert relies on none.
+std::vector<std::pair<std::string, std::string>> sealedRecords(const JournalInfo& info);
+
+// The cells of a record as the journal's format wrote them, made the bytes
+// they stand for (from format 2 on, a spreadsheet's guard taken off: Csv.h).
+void readCells(std::vector<std::string>& fields, int format);
+
 // A record whose first field begins with "#", read back into `info`;
-// records it does not know are left alone.
+// records it does not know are left alone. "#journal" (the first) sets the
+// format the others are read in.
 void applyRecord(JournalInfo& info, const std::vector<std::string>& fields);
 
 }  // namespace journal

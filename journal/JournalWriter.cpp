@@ -37,6 +37,7 @@ JournalWriter::JournalWriter(const std::filesystem::path& folder, JournalInfo in
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw JournalError("Unable to create the journal folder " + files::bytesOf(folder) + ": " + ec.message());
+    info_.format = kJournalFormat;
     info_.started = journalTimeNow();
     info_.host = platform::hostName();
     info_.process = platform::processId();
@@ -91,7 +92,9 @@ void JournalWriter::syncToDisk()
 void JournalWriter::priceChanged(const update::PriceChange& change)
 {
     ++info_.rows[tableIndex(*change.table)];
-    appendCsvRecord(buffer_, {change.table->name, change.menuCode, change.code, change.before.text(), change.after.text()});
+    const std::string before = change.before.text(), after = change.after.text();
+    appendCsvRecord(buffer_, {change.table->name, change.menuCode, change.code, before, after});
+    seal_.add(change.table->name, change.menuCode, change.code, before, after);
     if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
 
@@ -101,6 +104,8 @@ void JournalWriter::writeTrailer()
 {
     write(passRecords(info_));
     write(countRecords(info_));
+    info_.seal = seal_.seal(info_);
+    write(sealRecords(info_.seal));
     sealed_ = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "journal/FileAccess.h"
 #include "journal/Journal.h"
+#include "journal/JournalSeal.h"
 #include "journal/RunningMark.h"
 #include "update/UpdatePass.h"
 
@@ -35,7 +36,7 @@ public:
     {
         foundChanged(table);
     }
-    // The rows, the pass and "pending", on disk (file and folder) before the commit.
+    // The rows, the pass, its seal and "pending", on disk (file and folder) before the commit.
     void beforeCommit(const update::PassReport& report) override;
     // "committed"; a failure here leaves "pending", which the database resolves later.
     void committed() noexcept override;
@@ -53,7 +54,8 @@ private:
     files::Handle file_;
     std::unique_ptr<RunningMark> mark_;
     std::string buffer_;
-    bool sealed_ = false;
+    RowsSeal seal_;
+    bool sealed_ = false;  // the trailer is written
 };
 
 }  // namespace journal

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "journal/JournalFolder.h"
 #include "journal/JournalLock.h"
 
 namespace journal {
@@ -33,7 +34,7 @@ update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird
 {
     std::optional<JournalWriter> journal;
     {
-        JournalLock lock(journalFolder, header.databaseId);
+        JournalLock lock(journalFolder, databaseKey(header));
         journal.emplace(journalFolder, header);
     }
     if (journalFile) *journalFile = journal->file();

@@ -36,7 +36,7 @@ GuardFinding checkChange(const std::filesystem::path& folder, firebird::Database
             finding.running = journal;
             return finding;
         }
-    resolvePending(listing, change.databaseId, connected);
+    resolvePending(listing, change, connected);
 
     for (const JournalInfo& journal : listing.journals) {  // newest first
         if (!tells(journal, change)) continue;
@@ -80,7 +80,7 @@ GuardedStart startChange(const std::filesystem::path& folder, firebird::Database
     // afterwards, and anything else found then is asked about anew.
     std::optional<std::pair<GuardFinding::Verdict, std::filesystem::path>> agreed;
     for (;;) {
-        JournalLock lock(folder, change.databaseId);
+        JournalLock lock(folder, databaseKey(change));
         runningPasses(folder, true);  // marks left by programs that died go
         GuardedStart start;
         start.finding = checkChange(folder, connected, change);

@@ -27,7 +27,7 @@ JournalInfo revertableNow(const JournalInfo& journal, firebird::DatabaseSession&
         if (other.running && sameChange(other, journal))
             throw RevertRefused(name + " cannot be reverted now: its change is " + runningText(other) +
                                 ". Nothing was changed.");
-    resolvePending(listing, journal.databaseId, connected);
+    resolvePending(listing, journal, connected);
     JournalInfo now = journal;
     for (const JournalInfo& other : listing.journals)
         if (other.file.filename() == journal.file.filename()) now = other;
@@ -72,12 +72,15 @@ JournalInfo checkRevertable(const std::filesystem::path& journalFile, firebird::
 {
     const JournalInfo told = readJournalInfo(journalFile);
     const std::string name = journalFile.filename().string();
-    const std::string connectedId = firebird::databaseIdentity(connected, told.database);
-    if (connectedId != told.databaseId)
-        throw RevertRefused(name + " belongs to the database " + told.databaseId + ", not to " + connectedId +
-                            "; nothing was changed.");
+    JournalInfo connectedTo;
+    identifyDatabase(connectedTo, connected, told.database);
+    if (!sameDatabase(told, connectedTo))
+        throw RevertRefused(name + " belongs to the database " + told.databaseId + ", not to " +
+                            connectedTo.databaseId + "; nothing was changed.");
     JournalInfo journal = revertableNow(told, connected);
-    journal.checkedRows = checkJournalRows(journal, connected).rowsDigest;
+    const JournalCheck checked = checkJournalRows(journal, connected);
+    journal.checkedRows = checked.rowsDigest;
+    journal.checkedSealed = checked.sealed;
     return journal;
 }
 
@@ -95,6 +98,9 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
     header.program = program;
     header.run = run;
     header.running = false;
+    // The database as it is known now (an earlier version's journal may name
+    // it otherwise): its lock and the revert's journal are those of a pass.
+    identifyDatabase(header, connected, journal.database);
 
     RevertResult result;
     std::optional<JournalWriter> undo;
@@ -102,7 +108,7 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
         // Looked at again under the lock: another program may have reverted
         // it since it was checked, or be reverting it now.
         const std::filesystem::path folder = journal.file.parent_path();
-        JournalLock lock(folder, journal.databaseId);
+        JournalLock lock(folder, databaseKey(header));
         revertableNow(journal, connected);
         undo.emplace(folder, header);
     }

@@ -38,8 +38,9 @@ struct RevertResult {
 inline constexpr std::size_t kListedLeftAlone = 1000;
 
 // Checks, before anything is written, that the journal can be reverted on the
-// connected database: the same database, committed and in effect, not being
-// reverted right now, and every row what its change wrote (JournalCheck.h).
+// connected database: the same database (sameDatabase(), JournalFolder.h),
+// committed and in effect, not being reverted right now, and every row what
+// its change wrote, its seal matching where it has one (JournalCheck.h).
 // Throws RevertRefused when it cannot; a pending journal is first decided by
 // the database. Returns what the journal says, its state decided and its
 // rows' digest set (revertJournal() writes those rows only).

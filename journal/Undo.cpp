@@ -61,13 +61,13 @@ std::string doneText(const RevertResult& result)
 }  // namespace
 
 std::vector<UndoEntry> undoList(const std::filesystem::path& folder, firebird::DatabaseSession& connected,
-                                const std::string& databaseId)
+                                const JournalInfo& database)
 {
     JournalListing listing = listJournals(folder);
-    resolvePending(listing, databaseId, connected);
+    resolvePending(listing, database, connected);
     std::vector<UndoEntry> entries;
     for (const JournalInfo& info : listing.journals) {
-        if (info.databaseId != databaseId) continue;
+        if (!sameDatabase(info, database)) continue;
         UndoEntry entry;
         entry.file = info.file;
         entry.when = displayTime(info.started);

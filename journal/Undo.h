@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "firebird/DatabaseSession.h"
+#include "journal/Journal.h"
 #include "update/PassObserver.h"
 
 namespace journal {
@@ -29,7 +30,7 @@ struct UndoEntry {
 // The journals in the folder of the connected database, newest first; its
 // pending ones are decided first, by the database.
 std::vector<UndoEntry> undoList(const std::filesystem::path& folder, firebird::DatabaseSession& connected,
-                                const std::string& databaseId);
+                                const JournalInfo& database);
 
 // The revert's question; true to go ahead.
 using UndoAgreed = std::function<bool(const std::string& question)>;

@@ -8,4 +8,9 @@ namespace platform {
 // not absent.
 bool isRegularFile(const std::string& path);
 
+// What the file at `path` is, whatever names lead to it (hard and symbolic
+// links, any spelling): its device and file number, "<device>:<number>";
+// empty when the system will not say.
+std::string fileIdentity(const std::string& path);
+
 } // namespace platform

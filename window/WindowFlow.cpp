@@ -1,6 +1,7 @@
 #include "window/WindowFlow.h"
 
 #include "firebird/DatabaseAddress.h"
+#include "journal/JournalFolder.h"
 #include "journal/JournaledPass.h"
 #include "platform/NativePath.h"
 #include "pricing/NumberText.h"
@@ -226,8 +227,10 @@ void WindowFlow::undo()
         ~Disconnect() { flow.resetAfterPass(); }
     } disconnect{*this};
 
-    const std::vector<journal::UndoEntry> journals = journal::undoList(
-        settingsFolder_ / "journal", dbVuraDezter, firebird::databaseIdentity(dbVuraDezter, database));
+    journal::JournalInfo identity;
+    journal::identifyDatabase(identity, dbVuraDezter, database);
+    const std::vector<journal::UndoEntry> journals =
+        journal::undoList(settingsFolder_ / "journal", dbVuraDezter, identity);
     const std::optional<std::size_t> chosen = view_.chooseJournalToUndo(journals);
     if (!chosen || *chosen >= journals.size()) return;
 
@@ -257,7 +260,7 @@ journal::JournalInfo WindowFlow::journalHeader(const std::string& database, cons
 {
     journal::JournalInfo header;
     header.database = platform::bytesOfPath(std::filesystem::absolute(platform::pathFromBytes(database)));
-    header.databaseId = firebird::databaseIdentity(dbVuraDezter, database);
+    journal::identifyDatabase(header, dbVuraDezter, database);
     header.user = userName;
     header.program = "window";
     header.taxCode = change.taxCode;

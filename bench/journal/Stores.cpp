@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "firebird/DatabaseAddress.h"
+#include "journal/JournalFolder.h"
 #include "journal/RepeatGuard.h"
 #include "support/TempDatabase.h"
 #include "support/TiedProcess.h"
@@ -62,7 +63,7 @@ double timeGuardHere(const std::filesystem::path& store, const std::filesystem::
     session.connect({"BVTTOY", "", database});
     journal::JournalInfo change;
     change.database = database;
-    change.databaseId = firebird::databaseIdentity(session, database);
+    journal::identifyDatabase(change, session, database);
     change.taxCode = "1";
     change.oldRate = 6;
     change.newRate = 7;

@@ -67,9 +67,15 @@ TEST_F(History, TellsEachPassesOutcome)
     ASSERT_EQ(pending.find("#state,committed"), std::string::npos);
     cli_test::writeBytes(secondPass, pending);
     const std::string unreachable = "127.0.0.1/1:/srv/gone/VURADEZ.GDB";
-    cli_test::writeBytes(journals / "pass-elsewhere.csv",
-                         replaced(replaced(pending, "#database," + db.path().string(), "#database," + unreachable),
-                                  "#database_id,local:", "#database_id,elsewhere:"));
+    // Another machine's database: no file of this one.
+    std::string other = replaced(replaced(pending, "#database," + db.path().string(), "#database," + unreachable),
+                                     "#database_id,local:", "#database_id,elsewhere:");
+    for (const char* record : {"#database_resolved,", "#database_file,"}) {
+        const std::size_t at = other.find(record);
+        ASSERT_NE(at, std::string::npos) << record;
+        other.erase(at, other.find('\n', at) + 1 - at);
+    }
+    cli_test::writeBytes(journals / "pass-elsewhere.csv", other);
     cli_test::writeBytes(journals / "notes.csv", "not a journal\r\n");
 
     const auto history = run({"history", "--journal-dir", journals.string()});

@@ -54,7 +54,7 @@ TEST(CommitCutOff, TheJournalStaysPendingAndTheDatabaseDecides)
     session.connect(params);
     journal::JournalInfo header;
     header.database = db.path().string();
-    header.databaseId = firebird::databaseIdentity(session, params.serverName);
+    journal::identifyDatabase(header, session, params.serverName);
     header.taxCode = "1";
     header.oldRate = 6;
     header.newRate = 7;
@@ -90,7 +90,7 @@ TEST(CommitCutOff, TheJournalStaysPendingAndTheDatabaseDecides)
     journal::JournalListing listing = journal::listJournals(folder);
     firebird::DatabaseSession direct;
     direct.connect(db.connectionParams());
-    journal::resolvePending(listing, header.databaseId, direct);
+    journal::resolvePending(listing, header, direct);
     EXPECT_EQ(journal::readJournal(file).info.state, journal::JournalState::RolledBack);
 }
 

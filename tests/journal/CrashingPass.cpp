@@ -6,6 +6,7 @@
 #include <string>
 
 #include "firebird/DatabaseAddress.h"
+#include "journal/JournalFolder.h"
 #include "journal/JournalWriter.h"
 #include "update/UpdatePass.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
     session.connect({"BVTTOY", "", argv[1]});
     journal::JournalInfo header;
     header.database = argv[1];
-    header.databaseId = firebird::databaseIdentity(session, argv[1]);
+    journal::identifyDatabase(header, session, argv[1]);
     header.user = "BVTTOY";
     header.taxCode = "1";
     header.oldRate = 6;

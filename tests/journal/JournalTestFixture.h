@@ -69,7 +69,7 @@ protected:
         if (!session.connected()) session.connect(db.connectionParams());
         journal::JournalInfo info;
         info.database = databaseName();
-        info.databaseId = firebird::databaseIdentity(session, info.database);
+        journal::identifyDatabase(info, session, info.database);
         info.user = "BVTTOY";
         info.taxCode = settings.taxCode;
         info.xjSeries = settings.xjSeries;

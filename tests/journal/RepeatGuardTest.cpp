@@ -5,6 +5,7 @@
 
 #include "journal/JournalFolder.h"
 #include "journal/Revert.h"
+#include "platform/ThisProcess.h"
 
 namespace {
 
@@ -54,11 +55,63 @@ TEST_F(RepeatGuardTest, TheDatabaseIsKnownHoweverItsPathIsWritten)
         SCOPED_TRACE(name);
         session.disconnect();
         session.connect({"BVTTOY", "", name});
-        EXPECT_EQ(firebird::databaseIdentity(session, name), header().databaseId);
+        EXPECT_EQ(firebird::databaseIdentity(session, name).id, header().databaseId);
         EXPECT_TRUE(applied());
     }
     std::filesystem::current_path(previous);
     std::filesystem::remove(link);
+}
+
+// An id as any version wrote it, in today's form: this machine under any of
+// its names is "local", another server its address, the default port left out.
+TEST(DatabaseAddressTest, IdsOfEveryVersionInTodaysForm)
+{
+    const std::string here = platform::hostName();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"local:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"localhost/3051:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"127.0.0.1:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"127.1/3311:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"127.200.3.4:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"[::1]/3051:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {here + "/3311:/srv/x/VURADEZ.GDB", "local:/srv/x/VURADEZ.GDB"},
+        {"local:C:\\Db\\VURADEZ.GDB", "local:C:\\Db\\VURADEZ.GDB"},
+        {"192.0.2.7/3050:/data/VURADEZ.GDB", "192.0.2.7:/data/VURADEZ.GDB"},
+        {"192.0.2.7/3051:/data/VURADEZ.GDB", "192.0.2.7/3051:/data/VURADEZ.GDB"},
+        {"192.0.2.7:C:\\Db\\VURADEZ.GDB", "192.0.2.7:c:\\db\\vuradez.gdb"},
+        {"[2001:db8::7]/3051:/data/VURADEZ.GDB", "[2001:db8::7]/3051:/data/VURADEZ.GDB"},
+    };
+    for (const auto& [id, today] : cases) EXPECT_EQ(firebird::canonicalDatabaseId(id), today) << id;
+}
+
+TEST(DatabaseAddressTest, OneDatabaseByItsFileItsIdOrItsServer)
+{
+    const std::string here = platform::hostName();
+    struct Case {
+        const char* what;
+        firebird::DatabaseIdentity a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"a hard link", {"local:/srv/a/V.GDB", "local:/srv/a/V.GDB", "pc:1:7"},
+         {"local:/srv/b/V.GDB", "local:/srv/b/V.GDB", "pc:1:7"}, true},
+        {"two files", {"local:/srv/a/V.GDB", "local:/srv/a/V.GDB", "pc:1:7"},
+         {"local:/srv/b/V.GDB", "local:/srv/b/V.GDB", "pc:1:8"}, false},
+        {"a store whose address changed", {"store7:/data/V.GDB", "192.0.2.7:/data/V.GDB", ""},
+         {"store7:/data/V.GDB", "192.0.2.9:/data/V.GDB", ""}, true},
+        {"two names of one server", {"store7:/data/V.GDB", "192.0.2.7:/data/V.GDB", ""},
+         {"192.0.2.7:/data/V.GDB", "192.0.2.7:/data/V.GDB", ""}, true},
+        {"two servers, one path", {"192.0.2.7:/data/V.GDB", "192.0.2.7:/data/V.GDB", ""},
+         {"192.0.2.8:/data/V.GDB", "192.0.2.8:/data/V.GDB", ""}, false},
+        {"an earlier version's id through this machine's name", {here + "/3311:/srv/a/V.GDB", "", ""},
+         {"127.0.0.1/3311:/srv/a/V.GDB", "local:/srv/a/V.GDB", "pc:1:7"}, true},
+        {"an earlier version's id, another file", {here + "/3311:/srv/a/V.GDB", "", ""},
+         {"local:/srv/b/V.GDB", "local:/srv/b/V.GDB", "pc:1:8"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(firebird::sameDatabase(c.a, c.b), c.same) << c.what;
+        EXPECT_EQ(firebird::sameDatabase(c.b, c.a), c.same) << c.what;
+    }
 }
 
 TEST(DatabaseAddressTest, TellsServersFromLocalFiles)
@@ -77,6 +130,8 @@ TEST(DatabaseAddressTest, TellsServersFromLocalFiles)
         {"store7:/data/VURADEZ.GDB", "store7", "", "/data/VURADEZ.GDB"},
         {"10.1.2.3/3051:/data/VURADEZ.GDB", "10.1.2.3", "3051", "/data/VURADEZ.GDB"},
         {"store7:C:\\Db\\VURADEZ.GDB", "store7", "", "C:\\Db\\VURADEZ.GDB"},
+        {"[::1]/3051:/data/VURADEZ.GDB", "::1", "3051", "/data/VURADEZ.GDB"},
+        {"[2001:db8::7]:/data/VURADEZ.GDB", "2001:db8::7", "", "/data/VURADEZ.GDB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -19,7 +19,7 @@ protected:
         changed = allRows();
     }
 
-    std::vector<journal::UndoEntry> list() { return journal::undoList(journals, session, header().databaseId); }
+    std::vector<journal::UndoEntry> list() { return journal::undoList(journals, session, header()); }
 
     journal::UndoOutcome undo(const std::filesystem::path& file, bool agree = true, int lockWaitSeconds = 10)
     {
@@ -43,9 +43,14 @@ TEST_P(UndoTest, PutsBackEveryPriceToTheBitAndListsBothJournals)
     ASSERT_NE(changed, original);
     // Another database's journal in the same folder is not this one's to undo.
     const std::string id = header().databaseId;
-    journal_test::writeBytes(journals / "pass-20200101-000000-000-1.csv",
-                             journal_test::replacedAll(journal_test::readBytes(pass), "#database_id," + id,
-                                                       "#database_id,local:/elsewhere/VURADEZ.GDB"));
+    std::string elsewhere = journal_test::replacedAll(journal_test::readBytes(pass), "#database_id," + id,
+                                                      "#database_id,local:/elsewhere/VURADEZ.GDB");
+    for (const char* record : {"#database_resolved,", "#database_file,"}) {
+        const std::size_t at = elsewhere.find(record);
+        ASSERT_NE(at, std::string::npos) << record;
+        elsewhere.erase(at, elsewhere.find('\n', at) + 1 - at);
+    }
+    journal_test::writeBytes(journals / "pass-20200101-000000-000-1.csv", elsewhere);
     std::vector<journal::UndoEntry> entries = list();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].file, pass);

@@ -11,6 +11,7 @@
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
+#include "journal/JournalFolder.h"
 #include "journal/JournaledPass.h"
 #include "support/PassMoments.h"
 #include "support/TempDatabase.h"
@@ -34,7 +35,7 @@ inline OtherPassRun runOtherPass(const firebird::ConnectionParams& database, con
         session.connect(database);
         journal::JournalInfo header;
         header.database = database.serverName;
-        header.databaseId = firebird::databaseIdentity(session, header.database);
+        journal::identifyDatabase(header, session, header.database);
         header.user = database.userName;
         header.taxCode = "1";
         header.oldRate = 6;

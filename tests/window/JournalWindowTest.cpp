@@ -193,13 +193,13 @@ TEST_P(RepeatGuardWindowTest, AChangeBeingMadeRightNowIsNotMadeAgain)
     other.connect(db.connectionParams());
     journal::JournalInfo change;
     change.database = db.path().string();
-    change.databaseId = firebird::databaseIdentity(other, change.database);
+    journal::identifyDatabase(change, other, change.database);
     change.taxCode = "1";
     change.oldRate = 6;
     change.newRate = 7;
     change.program = "update-selling-price apply";
     std::optional<journal::JournalWriter> running;
-    journal::JournalLock lock(settings / "journal", change.databaseId);
+    journal::JournalLock lock(settings / "journal", journal::databaseKey(change));
     running.emplace(settings / "journal", change);
     lock.unlock();
 
