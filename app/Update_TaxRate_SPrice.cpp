@@ -1,27 +1,15 @@
 #include "app/Update_TaxRate_SPrice.h"
 
-#include "settings/DatabaseLocation.h"
-#include "app/ProgramTitle.h"
-#include "settings/Validation.h"
-#include "app/RepeatQuestion.h"
-#include "app/PassOutcomeText.h"
-#include "app/WindowPassObserver.h"
-#include "pricing/NumberText.h"
-#include "pricing/TextOps.h"
-#include "firebird/DatabaseAddress.h"
-#include "journal/JournaledPass.h"
-#include "journal/RepeatGuard.h"
-#include "update/UpdatePass.h"
 #include "pricing/DecimalRounding.h"
 #include "pricing/RoundToValue.h"
-#include "platform/NativePath.h"
+#include "settings/Validation.h"
+#include "window/ProgramTitle.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -31,8 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-
-#include <exception>
 
 namespace {
 
@@ -55,6 +41,36 @@ std::string pathBytes(const QString& path)
 #endif
 }
 
+QString pathText(const std::string& bytes)
+{
+#ifdef Q_OS_WIN
+    return QString::fromStdString(bytes);
+#else
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+#endif
+}
+
+// The program's folder (or the one given), ending in a separator.
+QString folderOfSettings(const QString& given)
+{
+    QString folder = given.isEmpty() ? QCoreApplication::applicationDirPath() : given;
+    folder = QDir::toNativeSeparators(QDir(folder).absolutePath());
+    if (!folder.endsWith(QDir::separator())) folder += QDir::separator();
+    return folder;
+}
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+window::Answer answer(app::Dialogs::Answer a)
+{
+    switch (a) {
+    case app::Dialogs::Answer::Yes: return window::Answer::Yes;
+    case app::Dialogs::Answer::No: return window::Answer::No;
+    case app::Dialogs::Answer::Closed: break;
+    }
+    return window::Answer::Closed;
+}
+
 template <typename T> T* place(T* widget, int left, int top, int width = -1, int height = -1)
 {
     if (width < 0) {
@@ -74,33 +90,27 @@ public:
     QString text() const override { return isTextVisible() ? QProgressBar::text() : QString(); }
 };
 
-const QString nothingChanged = QStringLiteral("No selling price was changed.");
-
 } // namespace
 
 Tfrm_Vorn::Tfrm_Vorn(const QString& settingsFolder, app::Dialogs* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      qryUpdate(dbVuraDezter), qryTemp(dbVuraDezter)
+      flow_(*this, pathBytes(folderOfSettings(settingsFolder))), qryUpdate(flow_.qryUpdate), qryTemp(flow_.qryTemp),
+      dbVuraDezter(flow_.dbVuraDezter), RoundValue(flow_.RoundValue)
 {
     if (!dialogs) {
         ownDialogs_ = std::make_unique<app::QtDialogs>(
-            this, app::programTitle(QCoreApplication::applicationFilePath()));
+            this, text(window::programTitle(QCoreApplication::applicationFilePath().toStdString())));
         dialogs = ownDialogs_.get();
     }
     dialogs_ = dialogs;
     createComponents();
-    AppPath = settingsFolder;
-    FormCreate();
+    AppPath = folderOfSettings(settingsFolder);
+    IniFileName = pathText(flow_.iniFileName());
+    flow_.formCreate();
 }
 
-Tfrm_Vorn::~Tfrm_Vorn()
-{
-    // Results go before the session they belong to.
-    qryTemp.close();
-    qryUpdate.close();
-    dbVuraDezter.disconnect();
-}
+Tfrm_Vorn::~Tfrm_Vorn() = default;
 
 void Tfrm_Vorn::createComponents()
 {
@@ -175,243 +185,93 @@ void Tfrm_Vorn::createComponents()
     }
 }
 
-void Tfrm_Vorn::FormCreate()
-{
-    if (AppPath.isEmpty()) AppPath = QCoreApplication::applicationDirPath();
-    AppPath = QDir::toNativeSeparators(QDir(AppPath).absolutePath());
-    if (!AppPath.endsWith(QDir::separator())) AppPath += QDir::separator();
-    IniFileName = AppPath + "Update.ini";
-    lblTable->setText(QString());
-    RoundValue = 0.05;
-    readDecimalSeparator();
-
-    guarded([&] {
-        const settings::Settings settings(pathBytes(IniFileName));
-        const settings::Entries e = settings.read();
-        dbPathEntry_ = app::EntryText(e.dbPath);
-        oldRateEntry_ = app::EntryText(e.oldRate);
-        newRateEntry_ = app::EntryText(e.newRate);
-        edDBPath->setText(dbPathEntry_.shown());
-        edOldRate->setText(oldRateEntry_.shown());
-        edNewRate->setText(newRateEntry_.shown());
-        // Outside 0..8 nothing is selected and the list shows no text.
-        cboTaxCode->setCurrentIndex(e.taxCodeIndex >= 0 && e.taxCodeIndex < cboTaxCode->count()
-                                        ? e.taxCodeIndex
-                                        : -1);
-        chkXJ->setChecked(e.xjSeries);
-    });
-}
-
-settings::Entries Tfrm_Vorn::entriesFromControls() const
-{
-    settings::Entries e;
-    e.dbPath = dbPathEntry_.bytesFor(edDBPath->text());
-    e.oldRate = oldRateEntry_.bytesFor(edOldRate->text());
-    e.newRate = newRateEntry_.bytesFor(edNewRate->text());
-    e.taxCodeIndex = cboTaxCode->currentIndex();
-    e.xjSeries = chkXJ->isChecked();
-    return e;
-}
-
-void Tfrm_Vorn::writeSettings()
-{
-    settings::Settings settings(pathBytes(IniFileName));
-    settings.write(entriesFromControls());
-}
-
-template <typename Body> void Tfrm_Vorn::guarded(Body&& body)
-{
-    try {
-        body();
-    } catch (const std::exception& e) {
-        dialogs_->failure(app::failureText(QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        dialogs_->failure(app::failureText("Unexpected failure"));
-    }
-}
-
-void Tfrm_Vorn::Button1Click()
-{
-    guarded([&] {
-        writeSettings();
-        dialogs_->information("Setting Saved");
-    });
-}
-
-void Tfrm_Vorn::btnBrowseClick()
-{
-    guarded([&] {
-        if (auto folder = dialogs_->chooseFolder("Choose a directory")) {
-            // A chosen folder is stored as the file system names it.
-            dbPathEntry_ = app::EntryText(pathBytes(*folder));
-            edDBPath->setText(dbPathEntry_.shown());
-        }
-    });
-}
-
-void Tfrm_Vorn::btnCloseClick()
-{
-    if (passRunning_) {
-        stopPassThenClose();
-        return;
-    }
-    guarded([&] {
-        qryTemp.close();
-        qryUpdate.close();
-        dbVuraDezter.disconnect();
-    });
-    close();
-}
-
-void Tfrm_Vorn::stopPassThenClose()
-{
-    // The pass notices after its current row, rolls back, and the Execute
-    // handler closes the window once it has unwound.
-    stopRequested_ = true;
-    closeAfterPass_ = true;
-}
-
 void Tfrm_Vorn::closeEvent(QCloseEvent* event)
 {
-    if (passRunning_) {
+    // During a pass the flow stops it and closes the window once it has rolled back.
+    if (!closing_ && !flow_.closeRequested()) {
         event->ignore();
-        stopPassThenClose();
         return;
     }
     QWidget::closeEvent(event);
 }
 
-void Tfrm_Vorn::btnExecuteClick()
+QWidget* Tfrm_Vorn::control(window::Control c) const
 {
-    // Clicked again while its own pass runs (the window keeps handling input): ignored.
-    if (passRunning_) return;
-    guarded([&] { executeUpdate(); });
-    if (closeAfterPass_) {
-        closeAfterPass_ = false;
-        btnCloseClick();
+    using window::Control;
+    switch (c) {
+    case Control::DbPath: return edDBPath;
+    case Control::Browse: return btnBrowse;
+    case Control::OldRate: return edOldRate;
+    case Control::NewRate: return edNewRate;
+    case Control::TaxCode: return cboTaxCode;
+    case Control::XjSeries: return chkXJ;
+    case Control::Execute: return btnExecute;
+    case Control::SaveSetting: return Button1;
+    case Control::Close: break;
+    }
+    return btnClose;
+}
+
+QLineEdit* Tfrm_Vorn::entry(window::Entry e) const
+{
+    switch (e) {
+    case window::Entry::DbPath: return edDBPath;
+    case window::Entry::OldRate: return edOldRate;
+    case window::Entry::NewRate: break;
+    }
+    return edNewRate;
+}
+
+std::string Tfrm_Vorn::entryText(window::Entry e) const { return entry(e)->text().toStdString(); }
+void Tfrm_Vorn::setEntryText(window::Entry e, const std::string& t) { entry(e)->setText(text(t)); }
+int Tfrm_Vorn::taxCodeIndex() const { return cboTaxCode->currentIndex(); }
+void Tfrm_Vorn::setTaxCodeIndex(int index) { cboTaxCode->setCurrentIndex(index); }
+bool Tfrm_Vorn::xjSeries() const { return chkXJ->isChecked(); }
+void Tfrm_Vorn::setXjSeries(bool checked) { chkXJ->setChecked(checked); }
+
+void Tfrm_Vorn::information(const std::string& t) { dialogs_->information(text(t)); }
+window::Answer Tfrm_Vorn::confirm(const std::string& caption, const std::string& t)
+{
+    return answer(dialogs_->confirm(text(caption), text(t)));
+}
+window::Answer Tfrm_Vorn::question(const std::string& t) { return answer(dialogs_->question(text(t))); }
+void Tfrm_Vorn::failure(const std::string& t) { dialogs_->failure(text(t)); }
+std::optional<std::string> Tfrm_Vorn::chooseFolder(const std::string& instruction)
+{
+    if (auto folder = dialogs_->chooseFolder(text(instruction))) return pathBytes(*folder);
+    return std::nullopt;
+}
+
+void Tfrm_Vorn::setProgressMaximum(int maximum) { ProgressBar1->setMaximum(maximum); }
+void Tfrm_Vorn::setProgress(int position) { ProgressBar1->setValue(position); }
+void Tfrm_Vorn::setTableLabel(const std::string& t) { lblTable->setText(text(t)); }
+
+void Tfrm_Vorn::setEnabled(window::Control c, bool enabled)
+{
+    QWidget* w = control(c);
+    // A disabled control loses the focus to the next one ("Close", often):
+    // the one that had it gets it back, so Enter does not close the window.
+    if (!enabled && w->hasFocus()) focusBeforeLock_ = w;
+    w->setEnabled(enabled);
+    if (enabled && w == focusBeforeLock_) {
+        focusBeforeLock_ = nullptr;
+        w->setFocus(Qt::OtherFocusReason);
     }
 }
 
-void Tfrm_Vorn::executeUpdate()
-{
-    if (dialogs_->confirm("Confirm", "Are you sure you want to proceed the update ?") == app::Dialogs::Answer::No)
-        return;
-    if (!validate()) return;
-    writeSettings();
+void Tfrm_Vorn::handlePendingEvents() { QCoreApplication::processEvents(); }
 
-    // The folder exactly as typed: only validation looks at it trimmed.
-    const std::string database = settings::databaseFileIn(dbPathEntry_.bytesFor(edDBPath->text()));
-    settings::DatabaseLogin login;
-    try {
-        qryTemp.close();
-        qryUpdate.close();
-        dbVuraDezter.disconnect();
-        login = settings::Settings(pathBytes(IniFileName)).readLogin();
-        dbVuraDezter.connect({login.userName, login.password, database});
-    } catch (const firebird::LoginRefused& e) {
-        dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()) +
-                              "\nThe login is DB_USER and DB_PASSWORD in Update.ini beside the program.");
-        return;
-    } catch (const std::exception& e) {
-        dialogs_->information("Database connection failed, with message : " + QString::fromLocal8Bit(e.what()));
-        return;
-    }
-    runPass(database, login.userName);
+char Tfrm_Vorn::decimalSeparator() const
+{
+    const QByteArray bytes = QLocale::system().decimalPoint().toLocal8Bit();
+    return bytes.size() == 1 ? bytes[0] : '.';
 }
 
-journal::JournalInfo Tfrm_Vorn::journalHeader(const std::string& database, const std::string& userName)
+void Tfrm_Vorn::closeWindow()
 {
-    journal::JournalInfo header;
-    header.database = std::filesystem::absolute(database).string();
-    header.databaseId = firebird::databaseIdentity(dbVuraDezter, database);
-    header.user = userName;
-    header.program = "window";
-    header.taxCode = cboTaxCode->currentText().toStdString();
-    header.xjSeries = chkXJ->isChecked();
-    // The same conversions, with the same failures, as the pass itself.
-    header.oldRate = pricing::textToInt(pricing::trim(oldRateEntry_.bytesFor(edOldRate->text())));
-    header.newRate = pricing::textToInt(pricing::trim(newRateEntry_.bytesFor(edNewRate->text())));
-    return header;
-}
-
-// The change was made before (or the database shows it on some prices
-// only): true when the operator wants it made again.
-bool Tfrm_Vorn::repeatConfirmed(const journal::GuardFinding& found)
-{
-    const std::string text = found.verdict == journal::GuardFinding::Verdict::Mixed ? app::mixedQuestion(found)
-                                                                                     : app::repeatQuestion(found.journal);
-    return dialogs_->question(QString::fromStdString(text)) == app::Dialogs::Answer::Yes;
-}
-
-std::filesystem::path Tfrm_Vorn::journalFolder() const
-{
-    return platform::pathFromBytes(pathBytes(AppPath)) / "journal";
-}
-
-void Tfrm_Vorn::runPass(const std::string& database, const std::string& userName)
-{
-    update::PassSettings settings;
-    settings.oldRateText = oldRateEntry_.bytesFor(edOldRate->text());
-    settings.newRateText = newRateEntry_.bytesFor(edNewRate->text());
-    settings.xjSeries = chkXJ->isChecked();
-    settings.roundValue = RoundValue;
-    settings.decimalSeparator = decimalSeparator_;
-
-    WindowPassObserver observer(*this);
-    update::PassReport report;
-    try {
-        const journal::JournalInfo header = journalHeader(database, userName);
-        const journal::GuardedStart start = journal::startChange(
-            journalFolder(), dbVuraDezter, header, [&](const journal::GuardFinding& found) { return repeatConfirmed(found); });
-        if (!start.journal) {
-            if (start.finding.verdict == journal::GuardFinding::Verdict::Running)
-                dialogs_->information(QString::fromStdString(app::runningMessage(start.finding.running)));
-            dbVuraDezter.disconnect();
-            return;
-        }
-        for (const std::string& note : start.finding.notes)
-            dialogs_->information(QString::fromStdString(app::applyingMessage(note)));
-        passRunning_ = true;
-        stopRequested_ = false;
-        report = journal::runJournaledPass(dbVuraDezter, qryTemp, settings, observer, *start.journal);
-    } catch (const update::UpdateStatementError& e) {
-        passRunning_ = false;
-        dbVuraDezter.disconnect();
-        dialogs_->information("Selling Price update failed, with message : " + QString::fromLocal8Bit(e.what()) +
-                              "\n" + nothingChanged);
-        return;
-    } catch (const std::exception& e) {
-        passRunning_ = false;
-        dbVuraDezter.disconnect();
-        dialogs_->failure(app::failureText(QString::fromLocal8Bit(e.what())) + "\n" + nothingChanged);
-        return;
-    }
-    passRunning_ = false;
-    if (report.outcome == update::PassOutcome::Stopped) {
-        dbVuraDezter.disconnect();
-        return;
-    }
-    dialogs_->information(QString::fromStdString(app::passOutcomeText(report)));
-    resetAfterPass();
-}
-
-void Tfrm_Vorn::resetAfterPass()
-{
-    ProgressBar1->setValue(0);
-    lblTable->setText(QString());
-    qryTemp.close();
-    qryUpdate.close();
-    dbVuraDezter.disconnect();
-}
-
-bool Tfrm_Vorn::validate()
-{
-    const settings::RateEntries entries{dbPathEntry_.bytesFor(edDBPath->text()),
-                                   oldRateEntry_.bytesFor(edOldRate->text()),
-                                   newRateEntry_.bytesFor(edNewRate->text())};
-    return settings::validateEntries(entries, [&](const std::string& message) {
-        dialogs_->information(QString::fromLocal8Bit(message));
-    });
+    closing_ = true;
+    close();
+    closing_ = false;
 }
 
 bool Tfrm_Vorn::IsStrANumber(const std::string& text) { return settings::IsStrANumber(text); }
@@ -423,17 +283,4 @@ long double Tfrm_Vorn::RoundN(long double value, std::int32_t digits) { return p
 long double Tfrm_Vorn::RoundToValue(const std::string& mode, pricing::Currency value, pricing::Currency step)
 {
     return pricing::RoundToValue(mode, value, step);
-}
-
-void Tfrm_Vorn::readDecimalSeparator()
-{
-    const QString point = QLocale::system().decimalPoint();
-    const QByteArray bytes = point.toLocal8Bit();
-    decimalSeparator_ = bytes.size() == 1 ? bytes[0] : '.';
-}
-
-void Tfrm_Vorn::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LocaleChange) readDecimalSeparator();
-    QWidget::changeEvent(event);
 }

@@ -1,20 +1,19 @@
 #pragma once
-// The one window of the program: the operator names the back-office database
-// folder, the old and new tax rate and the tax code, then saves the entries or
-// runs the selling-price update, whose progress the window shows.
+// The one window of the program, drawn with Qt: the operator names the
+// back-office database folder, the old and new tax rate and the tax code,
+// then saves the entries or runs the selling-price update, whose progress
+// the window shows. What the window does is window::WindowFlow's; this class
+// draws it and hands it the clicks.
 #include "app/Dialogs.h"
-#include "app/EntryText.h"
-#include "firebird/DatabaseSession.h"
-#include "firebird/Query.h"
-#include "journal/Journal.h"
-#include "journal/RepeatGuard.h"
-#include "pricing/Currency.h"
-#include "settings/Settings.h"
+#include "window/WindowFlow.h"
+#include "window/WindowView.h"
 
 #include <QWidget>
-#include <filesystem>
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "pricing/Currency.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,8 +23,11 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-class Tfrm_Vorn : public QWidget {
+class Tfrm_Vorn : public QWidget, private window::WindowView {
     Q_OBJECT
+    // First, so that the session and the queries below can name its own.
+    window::WindowFlow flow_;
+
 public:
     // settingsFolder: where "Update.ini" lives; empty means the program's folder.
     // dialogs: the seam for every box; null means the real ones.
@@ -45,9 +47,9 @@ public:
     QLabel* Label2;
     QLineEdit* edDBPath;
     QPushButton* btnBrowse;
-    firebird::DatabaseSession dbVuraDezter;
-    firebird::Query qryUpdate;
-    firebird::Query qryTemp;
+    firebird::Query& qryUpdate;
+    firebird::Query& qryTemp;
+    firebird::DatabaseSession& dbVuraDezter;
     QLabel* lblTable;
     QPushButton* Button1;
     QLabel* Label1;
@@ -56,59 +58,55 @@ public:
 
     QString IniFileName;
     QString AppPath;
-    double RoundValue = 0.0;
+    const double& RoundValue;
 
     // Plain operations.
-    bool validate();
+    bool validate() { return flow_.validate(); }
     static bool IsStrANumber(const std::string& text);
     static long double RoundUp(long double value, std::uint16_t digits);
     static long double RoundN(long double value, std::int32_t digits);
     static long double RoundToValue(const std::string& mode, pricing::Currency value, pricing::Currency step);
 
-public slots:
-    void btnCloseClick();
-    void btnExecuteClick();
-    void btnBrowseClick();
-    void Button1Click();
-
     // True from a confirmed "Execute" until its pass has ended.
-    bool passRunning() const { return passRunning_; }
+    bool passRunning() const { return flow_.passRunning(); }
+
+public slots:
+    void btnCloseClick() { flow_.btnCloseClick(); }
+    void btnExecuteClick() { flow_.btnExecuteClick(); }
+    void btnBrowseClick() { flow_.btnBrowseClick(); }
+    void Button1Click() { flow_.Button1Click(); }
 
 protected:
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createComponents();
-    void FormCreate();
-    settings::Entries entriesFromControls() const;
-    void writeSettings();
-    // Runs a handler body; a failure it raises is shown in the failure box and
-    // never crosses the event loop.
-    template <typename Body> void guarded(Body&& body);
-    void readDecimalSeparator();
-    void executeUpdate();
-    void runPass(const std::string& database, const std::string& userName);
-    // The change about to be made, for the journal and the repeat guard.
-    journal::JournalInfo journalHeader(const std::string& database, const std::string& userName);
-    bool repeatConfirmed(const journal::GuardFinding& found);
-    // "journal" beside Update.ini.
-    std::filesystem::path journalFolder() const;
-    void resetAfterPass();
-    void stopPassThenClose();
+    QWidget* control(window::Control control) const;
+    QLineEdit* entry(window::Entry entry) const;
+
+    // The screen, for the flow.
+    std::string entryText(window::Entry entry) const override;
+    void setEntryText(window::Entry entry, const std::string& text) override;
+    int taxCodeIndex() const override;
+    void setTaxCodeIndex(int index) override;
+    bool xjSeries() const override;
+    void setXjSeries(bool checked) override;
+    void information(const std::string& text) override;
+    window::Answer confirm(const std::string& caption, const std::string& text) override;
+    window::Answer question(const std::string& text) override;
+    void failure(const std::string& text) override;
+    std::optional<std::string> chooseFolder(const std::string& instruction) override;
+    void setProgressMaximum(int maximum) override;
+    void setProgress(int position) override;
+    void setTableLabel(const std::string& text) override;
+    void setEnabled(window::Control control, bool enabled) override;
+    void handlePendingEvents() override;
+    char decimalSeparator() const override;
+    void closeWindow() override;
 
     std::unique_ptr<app::Dialogs> ownDialogs_;
     app::Dialogs* dialogs_;
-    // The current regional decimal separator (one character, "." when unknown).
-    char decimalSeparator_ = '.';
-    // The bytes each edit box was filled from, so an untouched entry is saved,
-    // checked and connected with exactly those bytes.
-    app::EntryText dbPathEntry_;
-    app::EntryText oldRateEntry_;
-    app::EntryText newRateEntry_;
-    bool passRunning_ = false;
-    bool stopRequested_ = false;
-    bool closeAfterPass_ = false;
-
-    friend class WindowPassObserver;
+    // The control that had the focus when the flow disabled it, to have it back.
+    QWidget* focusBeforeLock_ = nullptr;
+    bool closing_ = false;
 };

@@ -1,5 +1,5 @@
 // Program entry: one window, shown until the operator closes it.
-#include "app/ProgramTitle.h"
+#include "window/ProgramTitle.h"
 #include "app/Update_TaxRate_SPrice.h"
 
 #include <QApplication>
@@ -8,7 +8,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(app::programTitle(QApplication::applicationFilePath()));
+    QApplication::setApplicationName(
+        QString::fromStdString(window::programTitle(QApplication::applicationFilePath().toStdString())));
     Tfrm_Vorn frm_Vorn;
     frm_Vorn.show();
     frm_Vorn.edOldRate->setFocus(Qt::OtherFocusReason);

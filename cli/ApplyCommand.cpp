@@ -100,8 +100,9 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
         update::PassSettings settings;
         settings.oldRateText = job.change.oldRateText;
         settings.newRateText = job.change.newRateText;
+        settings.taxCode = job.change.taxCode;
         settings.xjSeries = job.change.xjSeries;
-        StoreProgress progress(job.board, index, job.change.taxCode);
+        StoreProgress progress(job.board, index);
         firebird::Query qryTemp(session);
         journal = start.journal->file();
         outcome.journal = journal;

@@ -76,9 +76,10 @@ StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const
         update::PassSettings settings;
         settings.oldRateText = job.change.oldRateText;
         settings.newRateText = job.change.newRateText;
+        settings.taxCode = job.change.taxCode;
         settings.xjSeries = job.change.xjSeries;
         settings.rollBackAtEnd = true;
-        StoreProgress progress(job.board, index, job.change.taxCode);
+        StoreProgress progress(job.board, index);
         ChangeCollector collector;
         firebird::Query qryTemp(session);
         const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, progress, collector);

@@ -54,14 +54,11 @@ private:
     std::atomic<std::int64_t> lastDraw_{0};  // steady clock, nanoseconds
 };
 
-// The pass's observer for one store: reports to the board, gives the tax
-// code, and stops the pass on Ctrl-C.
+// The pass's observer for one store: reports to the board and stops the
+// pass on Ctrl-C.
 class StoreProgress : public update::PassObserver {
 public:
-    StoreProgress(ProgressBoard& board, std::size_t store, std::string taxCode)
-        : board_(board), store_(store), taxCode_(std::move(taxCode))
-    {
-    }
+    StoreProgress(ProgressBoard& board, std::size_t store) : board_(board), store_(store) {}
     // Each table is walked twice, read and then given its new prices (by a
     // preview too, which rolls them back): the line says which.
     void phaseStarted(update::PassPhase phase) override { writing_ = phase == update::PassPhase::Writing; }
@@ -71,13 +68,11 @@ public:
     }
     void rowCountKnown(std::int64_t rows) override { board_.rowCountKnown(store_, rows); }
     void rowDone() override { board_.rowDone(store_); }
-    std::string chosenTaxCode() override { return taxCode_; }
     bool stopRequested() override;
 
 private:
     ProgressBoard& board_;
     std::size_t store_;
-    std::string taxCode_;
     bool writing_ = false;
 };
 

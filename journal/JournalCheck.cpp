@@ -85,7 +85,7 @@ public:
 class ChangeRule : public RowRule {
 public:
     ChangeRule(const JournalInfo& journal, firebird::DatabaseSession& session, Tables& tables, JournalCheck& result)
-        : settings_{std::to_string(journal.oldRate), std::to_string(journal.newRate)},
+        : settings_{std::to_string(journal.oldRate), std::to_string(journal.newRate), journal.taxCode},
           pricing_(session, settings_), tables_(tables), result_(result)
     {
     }

@@ -19,7 +19,7 @@ scripts/install-missing.sh --no-install-recommends \
   cmake g++-mingw-w64-x86-64-posix googletest wine wine64 firebird-dev xvfb
 
 # Built for Windows, with their tests that need no database.
-layers="platform;pricing;firebird;update;journal;settings;cli;winapp"
+layers="platform;pricing;firebird;update;journal;settings;window;winapp;cli"
 build=build-windows
 
 started=$SECONDS

@@ -25,8 +25,6 @@ public:
     // After every row read (matched or not), and every row written: one step
     // of progress, time to breathe.
     virtual void rowDone() = 0;
-    // The tax code to match, asked anew for every row (empty: none chosen).
-    virtual std::string chosenTaxCode() = 0;
     // Polled after every row read and every row handed to the writer (whose
     // blocks run a few thousand rows at most); true stops the pass, which
     // then changes nothing.

@@ -23,7 +23,7 @@ public:
     Pass(firebird::DatabaseSession& session, firebird::Query& rows, const PassSettings& settings,
          PassObserver& observer, PassRecorder& recorder)
         : session_(session), rows_(rows), settings_(settings), observer_(observer), recorder_(recorder),
-          pricing_(session, settings)
+          pricing_(session, settings_)
     {
     }
 
@@ -98,7 +98,7 @@ private:
             row.price = StoredPrice::of(rows_.columnValue(priceField));
             if (table.scanned) firebird::assignFieldText(rows_.columnValue(departmentField), row.department);
             ++counts.read;
-            if (taxCodeOf(table, row) == observer_.chosenTaxCode()) {
+            if (taxCodeOf(table, row) == settings_.taxCode) {
                 ++counts.matched;
                 writes.push_back({row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}});
             }
@@ -172,7 +172,7 @@ private:
                         reread->columnAsString(1), table.scanned ? reread->columnAsString(2) : std::string()};
             // Still one the pass would select and match?
             if (!row.price.isNull() && row.price.toDouble() > 0 &&
-                taxCodeOf(table, row) == observer_.chosenTaxCode())
+                taxCodeOf(table, row) == settings_.taxCode)
                 again = PriceWrite{row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}};
         }
         reread->closeCursor();
@@ -181,7 +181,8 @@ private:
 
     firebird::DatabaseSession& session_;
     firebird::Query& rows_;
-    const PassSettings& settings_;
+    // A copy: nothing the caller does during the pass changes what it matches.
+    const PassSettings settings_;
     PassObserver& observer_;
     PassRecorder& recorder_;
     RowPricing pricing_;

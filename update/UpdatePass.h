@@ -35,6 +35,9 @@ namespace update {
 struct PassSettings {
     std::string oldRateText;   // as typed; trimmed here before conversion
     std::string newRateText;
+    // The tax code to match ("1" to "9"; empty: none chosen). Fixed for the
+    // whole pass, so what it matches is what its journal records.
+    std::string taxCode;
     bool xjSeries = false;     // tax code at character 13 instead of 8
     double roundValue = 0.05;  // the rounding step, converted to money per row
     char decimalSeparator = '.';  // the regional one; prices in SQL always use '.'

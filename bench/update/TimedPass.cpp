@@ -25,7 +25,6 @@ public:
     {
         if (!writingStarted) ++rows;
     }
-    std::string chosenTaxCode() override { return kTaxCode; }
 
     std::int64_t rows = 0;  // read
     std::optional<Clock::time_point> writingStarted;
@@ -47,6 +46,7 @@ RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryT
     update::PassSettings settings;
     settings.oldRateText = kOldRate;
     settings.newRateText = kNewRate;
+    settings.taxCode = kTaxCode;
     settings.roundValue = kRoundValue;
     NullObserver observer;
     CommitClock hold;

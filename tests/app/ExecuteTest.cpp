@@ -4,10 +4,12 @@
 #include "LabelWatcher.h"
 #include "ScriptedDialogs.h"
 #include "app/Update_TaxRate_SPrice.h"
+#include "journal/JournalFolder.h"
 #include "support/OtherPass.h"
 #include "support/TempDatabase.h"
 #include "support/TempFolder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +250,71 @@ TEST_F(ExecuteTest, BesideAnotherPassTheWindowSaysTheChangeWasMadeAndChangesEach
         if (c.rowOnlyTheWindowSees) expected.insert(expected.begin() + 3, {"1003", "10.7"});
         EXPECT_EQ(prices(), expected);
         EXPECT_EQ(other.finish().report.changed(), 4);
+    }
+}
+
+// The operator turns the tax code and ticks "XJ series" while the pass runs
+// (from the event handling it does as its first table starts): the pass
+// makes, and its journal records, the change that was confirmed. The entries,
+// "Save Setting" and "Execute" are locked from the confirmation to every end
+// of the pass; "Close" is not.
+TEST_F(ExecuteTest, ThePassMakesTheConfirmedChangeWhateverTheEntriesShowMeanwhile)
+{
+    // Tax code 2 at character 8, and tax code 1 at character 13 (XJ series).
+    db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '2001', 5.00, '00000002')");
+    db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '3001', 5.00, '0000000200001')");
+    QWidget* const locked[] = {window->edDBPath, window->btnBrowse, window->edOldRate, window->edNewRate,
+                               window->cboTaxCode, window->chkXJ, window->btnExecute, window->Button1};
+    auto lockedNow = [&] {
+        for (QWidget* w : locked)
+            if (w->isEnabled()) return false;
+        return window->btnClose->isEnabled();
+    };
+    window->show();
+    LabelWatcher turn(window->lblTable, 1, [&] {
+        EXPECT_TRUE(lockedNow());
+        window->cboTaxCode->setCurrentIndex(1);
+        window->chkXJ->setChecked(true);
+        window->edNewRate->setText("8");
+        window->Button1->click();  // disabled: nothing
+    });
+    window->btnExecute->click();
+    EXPECT_EQ(turn.seen(), 6);
+    EXPECT_EQ(dialogs.texts(), (QStringList{confirmText, "Update Completed"}));
+    EXPECT_EQ(prices(), (std::vector<std::vector<std::string>>{{"5", "2.14"},
+                                                               {"1001", "10.7"},
+                                                               {"1002", "5.029"},
+                                                               {"2001", "5"},
+                                                               {"3001", "5"},
+                                                               {"4000000000001", "1.07"}}));
+    const auto journals = journal::listJournals(settings / "journal").journals;
+    ASSERT_EQ(journals.size(), 1u);
+    const journal::Journal journal = journal::readJournal(journals[0].file);
+    EXPECT_EQ(journal.info.taxCode, "1");
+    EXPECT_FALSE(journal.info.xjSeries);
+    EXPECT_EQ(journal.info.newRate, 7);
+    EXPECT_EQ(journal.info.state, journal::JournalState::Committed);
+    std::vector<std::string> codes;
+    for (const journal::JournalRow& row : journal.rows) codes.push_back(row.code);
+    EXPECT_EQ(codes, (std::vector<std::string>{"5", "1001", "1002", "4000000000001"}));
+    for (QWidget* w : locked) EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+}
+
+// Unlocked again after a pass that failed and after one stopped by Close.
+TEST_F(ExecuteTest, TheEntriesAreUnlockedAfterEveryEnd)
+{
+    QWidget* const locked[] = {window->edDBPath, window->btnBrowse, window->edOldRate, window->edNewRate,
+                               window->cboTaxCode, window->chkXJ, window->btnExecute, window->Button1};
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        {"failed", [&] { window->edOldRate->setText("2147483648"); }},
+        {"stopped", [&] { QTimer::singleShot(0, window.get(), [&] { window->btnClose->click(); }); }},
+    };
+    for (const auto& [end, arrange] : ends) {
+        SCOPED_TRACE(end);
+        window->show();
+        arrange();
+        window->btnExecute->click();
+        for (QWidget* w : locked) EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
     }
 }
 

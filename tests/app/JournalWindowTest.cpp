@@ -1,7 +1,6 @@
 // "Execute" keeps a journal beside Update.ini and asks before it makes a
 // change that the journal shows was made already.
 #include "ScriptedDialogs.h"
-#include "app/RepeatQuestion.h"
 #include "app/Update_TaxRate_SPrice.h"
 #include "journal/Journal.h"
 #include "firebird/DatabaseAddress.h"
@@ -235,24 +234,5 @@ TEST_P(JournalFolderBlockedTest, NoPriceChangesWithoutAJournalAndTheOperatorIsTo
 }
 
 INSTANTIATE_TEST_SUITE_P(PriceColumns, JournalFolderBlockedTest, ::testing::Values("DOUBLE PRECISION"));
-
-TEST(RepeatQuestionText, CountsWithThousandsAndNamesTheChange)
-{
-    EXPECT_EQ(app::withThousands(0), "0");
-    EXPECT_EQ(app::withThousands(999), "999");
-    EXPECT_EQ(app::withThousands(1234), "1,234");
-    EXPECT_EQ(app::withThousands(1234567), "1,234,567");
-    EXPECT_EQ(app::withThousands(-1234), "-1,234");
-    EXPECT_EQ(app::withThousands(INT64_MIN), "-9,223,372,036,854,775,808");
-    journal::JournalInfo applied;
-    applied.oldRate = 6;
-    applied.newRate = 7;
-    applied.taxCode = "1";
-    applied.rows = {0, 1234, 0};
-    applied.committedAt = "2026-12-14T21:03:11+00:00";
-    EXPECT_EQ(app::repeatQuestion(applied), "These prices were already changed from 6% to 7% for tax code 1 on " +
-                                                journal::displayTime(applied.committedAt) +
-                                                " (1,234 prices). Change them again?");
-}
 
 } // namespace

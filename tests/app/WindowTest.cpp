@@ -1,7 +1,6 @@
 // The window offscreen: what it shows at start, its keyboard order, and the
 // "Save Setting" button with its success and failure boxes.
 #include "ScriptedDialogs.h"
-#include "app/ProgramTitle.h"
 #include "app/Update_TaxRate_SPrice.h"
 #include "support/TempFolder.h"
 
@@ -125,16 +124,6 @@ TEST(Window, CloseWritesNothing)
     w.btnClose->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(std::filesystem::exists(dir / "Update.ini"));
-}
-
-TEST(ProgramTitle, DerivedFromTheProgramFileName)
-{
-    EXPECT_EQ(app::programTitle("/opt/vorn/Update_TaxRate_SPrice_Vorn"), "Update_taxrate_sprice_vorn");
-    EXPECT_EQ(app::programTitle("C:\\Vorn\\Update_TaxRate_SPrice_Vorn.exe"), "Update_taxrate_sprice_vorn");
-    EXPECT_EQ(app::programTitle("/x/ABC.d.e"), "Abc");
-    EXPECT_EQ(app::failureText("Unable to write to /x/Update.ini"), "Unable to write to /x/Update.ini.");
-    EXPECT_EQ(app::failureText("Done."), "Done.");
-    EXPECT_EQ(app::failureText("Stop!"), "Stop!");
 }
 
 } // namespace

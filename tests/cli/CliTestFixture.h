@@ -178,25 +178,20 @@ inline std::string tableLine(const std::string& out, const std::string& store)
 
 // Every demo row as the window's pass leaves it: the pass run in this
 // process on a twin of the demo database.
-inline std::map<RowKey, StoredRow> demoRowsAfterThePass(const update::PassSettings& settings, const std::string& taxCode)
+inline std::map<RowKey, StoredRow> demoRowsAfterThePass(const update::PassSettings& settings)
 {
-    class FixedTaxCode : public update::PassObserver {
+    class Unwatched : public update::PassObserver {
     public:
-        explicit FixedTaxCode(std::string taxCode) : taxCode_(std::move(taxCode)) {}
         void tableStarted(const std::string&) override {}
         void rowCountKnown(std::int64_t) override {}
         void rowDone() override {}
-        std::string chosenTaxCode() override { return taxCode_; }
-
-    private:
-        std::string taxCode_;
     };
     test_support::TempDatabase twin(test_support::TempDatabase::Contents::SchemaAndDemoData);
     {
         firebird::DatabaseSession session;
         session.connect(twin.connectionParams());
         firebird::Query qryTemp(session);
-        FixedTaxCode observer(taxCode);
+        Unwatched observer;
         EXPECT_EQ(update::runUpdatePass(session, qryTemp, settings, observer), update::PassOutcome::Completed);
     }
     return storedRows(twin.adminSession());

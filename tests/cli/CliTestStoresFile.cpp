@@ -47,7 +47,7 @@ TEST_F(StoresFile, EachStoreFailsAloneAndTheReportTellsEveryOne)
     TempDatabase wrong(TempDatabase::Contents::SchemaAndDemoData);
     for (TempDatabase* db : {&north, &south, &leaky, &wrong}) db->serveThrough(server);
     const auto demoBefore = cli_test::storedRows(north.adminSession());
-    const auto expected = cli_test::demoRowsAfterThePass({"6", "7", false}, "1");
+    const auto expected = cli_test::demoRowsAfterThePass({"6", "7", "1", false});
 
     // A local store large enough for counts with a thousands separator.
     TempDatabase local;

@@ -20,12 +20,11 @@ using namespace std::chrono_literals;
 using test_support::FirebirdServer;
 using test_support::TempDatabase;
 
-class TaxCodeOne : public update::PassObserver {
+class Unwatched : public update::PassObserver {
 public:
     void tableStarted(const std::string&) override {}
     void rowCountKnown(std::int64_t) override {}
     void rowDone() override {}
-    std::string chosenTaxCode() override { return "1"; }
 };
 
 // A commit cut off on its way (the link went silent, the connection was
@@ -74,8 +73,8 @@ TEST(CommitCutOff, TheJournalStaysPendingAndTheDatabaseDecides)
     });
     std::filesystem::path file;
     firebird::Query qryTemp(session);
-    TaxCodeOne observer;
-    EXPECT_THROW(journal::runJournaledPass(session, qryTemp, {"6", "7", false}, observer, folder, header, &file),
+    Unwatched observer;
+    EXPECT_THROW(journal::runJournaledPass(session, qryTemp, {"6", "7", "1", false}, observer, folder, header, &file),
                  firebird::DatabaseError);
     releaser.join();
     cutter.join();

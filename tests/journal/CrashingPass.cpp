@@ -16,7 +16,6 @@ public:
     void tableStarted(const std::string&) override {}
     void rowCountKnown(std::int64_t) override {}
     void rowDone() override {}
-    std::string chosenTaxCode() override { return "1"; }
 };
 
 class DyingRecorder : public update::PassRecorder {
@@ -56,6 +55,6 @@ int main(int argc, char** argv)
     DyingRecorder recorder(journal, std::string(argv[3]) == "before-commit");
     Observer observer;
     firebird::Query rows(session);
-    update::runUpdatePass(session, rows, update::PassSettings{"6", "7"}, observer, recorder);
+    update::runUpdatePass(session, rows, update::PassSettings{"6", "7", "1"}, observer, recorder);
     return 1;  // never reached: the recorder kills the process
 }

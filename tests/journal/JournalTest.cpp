@@ -16,7 +16,7 @@ TEST_P(JournalContentTest, HoldsExactlyTheChangedRowsWithTheirStoredPrices)
 {
     fill(GetParam());
     const auto before = pluPrices();
-    settings = {"7", "7"};
+    settings = {"7", "7", "1"};
     const std::filesystem::path file = journaledPass();
     const auto after = pluPrices();
 

@@ -71,7 +71,7 @@ protected:
         info.database = databaseName();
         info.databaseId = firebird::databaseIdentity(session, info.database);
         info.user = "BVTTOY";
-        info.taxCode = observer.taxCode;
+        info.taxCode = settings.taxCode;
         info.xjSeries = settings.xjSeries;
         info.oldRate = std::stoi(settings.oldRateText);
         info.newRate = std::stoi(settings.newRateText);

@@ -27,9 +27,9 @@ TEST_F(RepeatGuardTest, FindsTheSameCommittedChangeOnly)
     settings.newRateText = "8";
     EXPECT_FALSE(applied()) << "another new rate";
     settings.newRateText = "7";
-    observer.taxCode = "2";
+    settings.taxCode = "2";
     EXPECT_FALSE(applied()) << "another tax code";
-    observer.taxCode = "1";
+    settings.taxCode = "1";
     settings.xjSeries = true;
     EXPECT_FALSE(applied()) << "the XJ series";
 }

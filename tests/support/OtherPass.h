@@ -39,7 +39,7 @@ inline OtherPassRun runOtherPass(const firebird::ConnectionParams& database, con
         header.taxCode = "1";
         header.oldRate = 6;
         header.newRate = 7;
-        update::PassSettings settings{"6", "7"};
+        update::PassSettings settings{"6", "7", "1"};
         settings.writeWay = way;
         run.report = journal::runJournaledPass(session, rows, settings, watcher, journals, header, &run.journal);
     } catch (const std::exception& e) {

@@ -69,7 +69,6 @@ public:
     {
         if (writing_ && ++written_ == rows_) rowsWritten.arrive();
     }
-    std::string chosenTaxCode() override { return "1"; }
 
 private:
     std::size_t rows_;

@@ -57,7 +57,7 @@ protected:
     TempDatabase served{TempDatabase::Contents::SchemaAndDemoData};
     DatabaseSession session;
     Query qryTemp{session};
-    update::PassSettings settings{"6", "7"};
+    update::PassSettings settings{"6", "7", "1"};
     pass_test::RecordingObserver observer;
 };
 
@@ -84,11 +84,9 @@ TEST_F(ServerPassTest, StoresExactlyThePricesOfTheSamePassInProcess)
         {"6", "7", false, "1"}, {"7", "19", true, "2"}, {"0", "25", false, "3"}, {"19", "6", true, ""}};
     for (const RateChange& change : changes) {
         SCOPED_TRACE(std::string(change.oldRate) + " -> " + change.newRate + ", tax code '" + change.taxCode + "'");
-        settings = {change.oldRate, change.newRate};
+        settings = {change.oldRate, change.newRate, change.taxCode};
         settings.xjSeries = change.xjSeries;
-        observer.taxCode = change.taxCode;
         pass_test::RecordingObserver localObserver;
-        localObserver.taxCode = change.taxCode;
 
         const std::vector<std::string> before = servedRows();
         ASSERT_EQ(run(), PassOutcome::Completed);

@@ -23,7 +23,6 @@ namespace pass_test {
 // Every report as a short text, in the order the pass made them.
 class RecordingObserver : public update::PassObserver {
 public:
-    std::string taxCode = "1";
     int stopAfterRows = -1;  // ask to stop once this many rows are done; -1: never
     std::function<bool()> stopWhen;  // asked too, when set
     std::vector<std::string> events;
@@ -42,7 +41,6 @@ public:
         ++rowsDone;
         events.push_back("done");
     }
-    std::string chosenTaxCode() override { return taxCode; }
     bool stopRequested() override
     {
         return (stopAfterRows >= 0 && rowsDone >= stopAfterRows) || (stopWhen && stopWhen());
@@ -105,7 +103,7 @@ protected:
     test_support::TempDatabase db;
     firebird::DatabaseSession session;
     firebird::Query qryTemp{session};
-    update::PassSettings settings{"6", "7"};
+    update::PassSettings settings{"6", "7", "1"};
     RecordingObserver observer;
 };
 

@@ -57,7 +57,7 @@ FloatState passOver(test_support::TempDatabase& db)
     firebird::Query qryTemp(session);
     pass_test::RecordingObserver observer;
     session.connect(db.connectionParams());
-    if (update::runUpdatePass(session, qryTemp, {"19", "7"}, observer) != update::PassOutcome::Completed)
+    if (update::runUpdatePass(session, qryTemp, {"19", "7", "1"}, observer) != update::PassOutcome::Completed)
         throw std::runtime_error("the pass did not complete");
     return test_support::currentFloatState();
 }

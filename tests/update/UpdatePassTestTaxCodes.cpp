@@ -73,7 +73,7 @@ TEST_P(UpdatePassTaxCodeTest, UpdatesExactlyTheMatchingRows)
     settings.oldRateText = c.rates->oldRate;
     settings.newRateText = c.rates->newRate;
     settings.xjSeries = c.xjSeries;
-    observer.taxCode = c.taxCode;
+    settings.taxCode = c.taxCode;
 
     ASSERT_EQ(run(), PassOutcome::Completed);
 
@@ -108,7 +108,7 @@ using UpdatePassRateTextTest = pass_test::UpdatePassTest;
 TEST_F(UpdatePassRateTextTest, RateTextsAreTrimmed)
 {
     insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
-    settings = {" 6\t", "\r\n7 "};
+    settings = {" 6\t", "\r\n7 ", "1"};
     ASSERT_EQ(run(), PassOutcome::Completed);
     EXPECT_EQ(storedPrice("MAS_PLU", "01", "1001"), 10.7);
 }

@@ -10,7 +10,7 @@
 #include "journal/RepeatGuard.h"
 #include "update/CountText.h"
 
-namespace app {
+namespace window {
 
 std::string repeatQuestion(const journal::JournalInfo& applied);
 
@@ -35,4 +35,4 @@ std::string applyingMessage(const std::string& note);
 // The command line writes counts the same way.
 using update::withThousands;
 
-} // namespace app
+} // namespace window

@@ -1,8 +1,8 @@
-#include "app/PassOutcomeText.h"
+#include "window/PassOutcomeText.h"
 
 #include "update/CountText.h"
 
-namespace app {
+namespace window {
 namespace {
 
 using update::withThousands;
@@ -22,4 +22,4 @@ std::string passOutcomeText(const update::PassReport& report)
            " already had this change, made by another update";
 }
 
-}  // namespace app
+}  // namespace window

@@ -1,6 +1,6 @@
-#include "app/RepeatQuestion.h"
+#include "window/RepeatQuestion.h"
 
-namespace app {
+namespace window {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::string applyingMessage(const std::string& note)
     return text;
 }
 
-} // namespace app
+} // namespace window

@@ -9,8 +9,8 @@
 
 #include "update/UpdatePass.h"
 
-namespace app {
+namespace window {
 
 std::string passOutcomeText(const update::PassReport& report);
 
-} // namespace app
+} // namespace window

@@ -5,7 +5,7 @@
 // are no valid UTF-8. Those are shown one character per byte, read as the
 // Western Windows code page (1252; the five bytes it leaves unassigned show
 // as the control characters of the same number), so every byte has exactly
-// one character and back.
+// one character and back. Shown texts are UTF-8.
 //
 // An entry the operator did not change goes back exactly as it was read:
 //
@@ -18,11 +18,9 @@
 // mix the two: an entry that was 8-bit is written 8-bit while every character
 // has a code there, and as UTF-8 otherwise; every other entry (UTF-8, plain
 // ASCII, or one filled from nothing) is written as UTF-8.
-#include <QString>
 #include <string>
-#include <string_view>
 
-namespace app {
+namespace window {
 
 class EntryText {
 public:
@@ -30,14 +28,18 @@ public:
     explicit EntryText(std::string bytes);
 
     const std::string& bytes() const { return bytes_; }
-    const QString& shown() const { return shown_; }
-    // The bytes to store for what the box holds now.
-    std::string bytesFor(const QString& text) const;
+    const std::string& shown() const { return shown_; }
+    // The bytes to store for what the box holds now (UTF-8).
+    std::string bytesFor(const std::string& text) const;
 
 private:
     std::string bytes_;
-    QString shown_;
+    std::string shown_;
     bool eightBit_ = false;
 };
 
-} // namespace app
+// Bytes of unknown encoding (a failure's message, say) as text to show: the
+// bytes themselves when they are UTF-8, else one character per byte as above.
+std::string readableText(const std::string& bytes);
+
+} // namespace window

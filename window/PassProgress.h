@@ -5,28 +5,32 @@
 // within a tenth of a second while drawing costs next to nothing beside the
 // rows; rows may come evenly or in bursts, the clock decides either way.
 #include "update/PassObserver.h"
-
-#include <QString>
+#include "window/WindowView.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-class Tfrm_Vorn;
+namespace window {
 
-class WindowPassObserver : public update::PassObserver {
+class PassProgress : public update::PassObserver {
 public:
     // The longest run of rows between two turns of the event loop; a
     // repainted bar at this rate still moves smoothly.
     static constexpr std::chrono::milliseconds kTimeSlice{30};
 
-    explicit WindowPassObserver(Tfrm_Vorn& window) : w_(window) {}
+    // barMaximum: the bar's maximum as it stands (an empty table leaves it);
+    // stop: asked after every row.
+    PassProgress(WindowView& view, int& barMaximum, std::function<bool()> stop)
+        : view_(view), barMaximum_(barMaximum), stop_(std::move(stop))
+    {
+    }
 
     void tableStarted(const std::string& tableName) override;
     void rowCountKnown(std::int64_t rows) override;
     void rowDone() override;
-    std::string chosenTaxCode() override;
-    bool stopRequested() override;
+    bool stopRequested() override { return stop_ && stop_(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -34,10 +38,11 @@ private:
     void showRowsDone();
     void handleEvents();
 
-    Tfrm_Vorn& w_;
-    std::int64_t rowsDone_ = 0;    // in the table being walked
-    std::int64_t barMaximum_ = 0;  // the bar's maximum, as set for this table
+    WindowView& view_;
+    int& barMaximum_;
+    std::function<bool()> stop_;
+    std::int64_t rowsDone_ = 0;  // in the table being walked
     Clock::time_point nextTurn_{};
-    QString lastText_;
-    std::string lastBytes_;  // lastText_ converted; both start empty
 };
+
+} // namespace window

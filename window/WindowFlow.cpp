@@ -1,0 +1,274 @@
+#include "window/WindowFlow.h"
+
+#include "firebird/DatabaseAddress.h"
+#include "journal/JournaledPass.h"
+#include "platform/NativePath.h"
+#include "pricing/NumberText.h"
+#include "pricing/TextOps.h"
+#include "settings/DatabaseLocation.h"
+#include "settings/Validation.h"
+#include "window/PassOutcomeText.h"
+#include "window/PassProgress.h"
+#include "window/ProgramTitle.h"
+#include "window/RepeatQuestion.h"
+
+#include <exception>
+#include <initializer_list>
+
+namespace window {
+namespace {
+
+const std::string nothingChanged = "No selling price was changed.";
+
+// A failure's message as the operator reads it.
+std::string messageOf(const std::exception& e) { return readableText(e.what()); }
+
+} // namespace
+
+WindowFlow::WindowFlow(WindowView& view, std::string settingsFolder)
+    : view_(view), settingsFolder_(platform::pathFromBytes(settingsFolder)),
+      iniFileName_(platform::bytesOfPath(settingsFolder_ / "Update.ini"))
+{
+}
+
+WindowFlow::~WindowFlow()
+{
+    // Results go before the session they belong to.
+    qryTemp.close();
+    qryUpdate.close();
+    dbVuraDezter.disconnect();
+}
+
+template <typename Body> void WindowFlow::guarded(Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        view_.failure(failureText(messageOf(e)));
+    } catch (...) {
+        view_.failure(failureText("Unexpected failure"));
+    }
+}
+
+void WindowFlow::formCreate()
+{
+    view_.setTableLabel("");
+    guarded([&] {
+        const settings::Entries e = settings::Settings(iniFileName_).read();
+        dbPathEntry_ = EntryText(e.dbPath);
+        oldRateEntry_ = EntryText(e.oldRate);
+        newRateEntry_ = EntryText(e.newRate);
+        view_.setEntryText(Entry::DbPath, dbPathEntry_.shown());
+        view_.setEntryText(Entry::OldRate, oldRateEntry_.shown());
+        view_.setEntryText(Entry::NewRate, newRateEntry_.shown());
+        // Outside 0..8 nothing is selected and the list shows no text.
+        view_.setTaxCodeIndex(e.taxCodeIndex >= 0 && e.taxCodeIndex <= 8 ? e.taxCodeIndex : -1);
+        view_.setXjSeries(e.xjSeries);
+    });
+}
+
+settings::Entries WindowFlow::entriesShown() const
+{
+    settings::Entries e;
+    e.dbPath = dbPathEntry_.bytesFor(view_.entryText(Entry::DbPath));
+    e.oldRate = oldRateEntry_.bytesFor(view_.entryText(Entry::OldRate));
+    e.newRate = newRateEntry_.bytesFor(view_.entryText(Entry::NewRate));
+    const int index = view_.taxCodeIndex();
+    e.taxCodeIndex = index >= 0 && index <= 8 ? index : -1;
+    e.xjSeries = view_.xjSeries();
+    return e;
+}
+
+void WindowFlow::Button1Click()
+{
+    if (passRunning_) return;  // locked during a pass; a face may still deliver a click
+    guarded([&] {
+        settings::Settings(iniFileName_).write(entriesShown());
+        view_.information("Setting Saved");
+    });
+}
+
+void WindowFlow::btnBrowseClick()
+{
+    if (passRunning_) return;
+    guarded([&] {
+        if (auto folder = view_.chooseFolder("Choose a directory")) {
+            // A chosen folder is stored as the file system names it.
+            dbPathEntry_ = EntryText(*folder);
+            view_.setEntryText(Entry::DbPath, dbPathEntry_.shown());
+        }
+    });
+}
+
+void WindowFlow::btnCloseClick()
+{
+    if (passRunning_) {
+        // The pass notices after its current row, rolls back, and the
+        // Execute handler closes the window once it has unwound.
+        stopRequested_ = true;
+        closeAfterPass_ = true;
+        return;
+    }
+    closeNow();
+}
+
+bool WindowFlow::closeRequested()
+{
+    if (!passRunning_) return true;
+    stopRequested_ = true;
+    closeAfterPass_ = true;
+    return false;
+}
+
+void WindowFlow::closeNow()
+{
+    guarded([&] {
+        qryTemp.close();
+        qryUpdate.close();
+        dbVuraDezter.disconnect();
+    });
+    view_.closeWindow();
+}
+
+void WindowFlow::btnExecuteClick()
+{
+    // Clicked again while its own pass runs: ignored.
+    if (passRunning_) return;
+    guarded([&] { executeUpdate(); });
+    if (closeAfterPass_) {
+        closeAfterPass_ = false;
+        closeNow();
+    }
+}
+
+void WindowFlow::lockEntries(bool locked)
+{
+    for (Control c : {Control::DbPath, Control::Browse, Control::OldRate, Control::NewRate, Control::TaxCode,
+                      Control::XjSeries, Control::Execute, Control::SaveSetting})
+        view_.setEnabled(c, !locked);
+}
+
+void WindowFlow::executeUpdate()
+{
+    if (view_.confirm("Confirm", "Are you sure you want to proceed the update ?") == Answer::No) return;
+    // Read once: everything below uses these, whatever the window shows
+    // meanwhile; and the entries are locked until the pass has ended.
+    const settings::Entries entries = entriesShown();
+    update::PassSettings change;
+    change.oldRateText = entries.oldRate;
+    change.newRateText = entries.newRate;
+    change.taxCode = entries.taxCodeIndex < 0 ? std::string() : std::to_string(entries.taxCodeIndex + 1);
+    change.xjSeries = entries.xjSeries;
+    change.roundValue = RoundValue;
+    change.decimalSeparator = view_.decimalSeparator();
+    lockEntries(true);
+    struct Unlock {
+        WindowFlow& flow;
+        ~Unlock() { flow.lockEntries(false); }
+    } unlock{*this};
+
+    if (!validate(entries)) return;
+    settings::Settings(iniFileName_).write(entries);
+
+    // The folder exactly as typed: only validation looks at it trimmed.
+    const std::string database = settings::databaseFileIn(entries.dbPath);
+    settings::DatabaseLogin login;
+    try {
+        qryTemp.close();
+        qryUpdate.close();
+        dbVuraDezter.disconnect();
+        login = settings::Settings(iniFileName_).readLogin();
+        dbVuraDezter.connect({login.userName, login.password, database});
+    } catch (const firebird::LoginRefused& e) {
+        view_.information("Database connection failed, with message : " + messageOf(e) +
+                          "\nThe login is DB_USER and DB_PASSWORD in Update.ini beside the program.");
+        return;
+    } catch (const std::exception& e) {
+        view_.information("Database connection failed, with message : " + messageOf(e));
+        return;
+    }
+    runPass(database, login.userName, change);
+}
+
+journal::JournalInfo WindowFlow::journalHeader(const std::string& database, const std::string& userName,
+                                               const update::PassSettings& change)
+{
+    journal::JournalInfo header;
+    header.database = platform::bytesOfPath(std::filesystem::absolute(platform::pathFromBytes(database)));
+    header.databaseId = firebird::databaseIdentity(dbVuraDezter, database);
+    header.user = userName;
+    header.program = "window";
+    header.taxCode = change.taxCode;
+    header.xjSeries = change.xjSeries;
+    // The same conversions, with the same failures, as the pass itself.
+    header.oldRate = pricing::textToInt(pricing::trim(change.oldRateText));
+    header.newRate = pricing::textToInt(pricing::trim(change.newRateText));
+    return header;
+}
+
+// The change was made before (or the database shows it on some prices
+// only): true when the operator wants it made again.
+bool WindowFlow::repeatConfirmed(const journal::GuardFinding& found)
+{
+    const std::string text = found.verdict == journal::GuardFinding::Verdict::Mixed ? mixedQuestion(found)
+                                                                                     : repeatQuestion(found.journal);
+    return view_.question(text) == Answer::Yes;
+}
+
+void WindowFlow::runPass(const std::string& database, const std::string& userName, const update::PassSettings& change)
+{
+    PassProgress progress(view_, barMaximum_, [this] { return stopRequested_; });
+    update::PassReport report;
+    try {
+        const journal::JournalInfo header = journalHeader(database, userName, change);
+        const journal::GuardedStart start =
+            journal::startChange(settingsFolder_ / "journal", dbVuraDezter, header,
+                                 [&](const journal::GuardFinding& found) { return repeatConfirmed(found); });
+        if (!start.journal) {
+            if (start.finding.verdict == journal::GuardFinding::Verdict::Running)
+                view_.information(runningMessage(start.finding.running));
+            dbVuraDezter.disconnect();
+            return;
+        }
+        for (const std::string& note : start.finding.notes) view_.information(applyingMessage(note));
+        passRunning_ = true;
+        stopRequested_ = false;
+        report = journal::runJournaledPass(dbVuraDezter, qryTemp, change, progress, *start.journal);
+    } catch (const update::UpdateStatementError& e) {
+        passRunning_ = false;
+        dbVuraDezter.disconnect();
+        view_.information("Selling Price update failed, with message : " + messageOf(e) + "\n" + nothingChanged);
+        return;
+    } catch (const std::exception& e) {
+        passRunning_ = false;
+        dbVuraDezter.disconnect();
+        view_.failure(failureText(messageOf(e)) + "\n" + nothingChanged);
+        return;
+    }
+    passRunning_ = false;
+    if (report.outcome == update::PassOutcome::Stopped) {
+        dbVuraDezter.disconnect();
+        return;
+    }
+    view_.information(passOutcomeText(report));
+    resetAfterPass();
+}
+
+void WindowFlow::resetAfterPass()
+{
+    view_.setProgress(0);
+    view_.setTableLabel("");
+    qryTemp.close();
+    qryUpdate.close();
+    dbVuraDezter.disconnect();
+}
+
+bool WindowFlow::validate() { return validate(entriesShown()); }
+
+bool WindowFlow::validate(const settings::Entries& entries)
+{
+    const settings::RateEntries rates{entries.dbPath, entries.oldRate, entries.newRate};
+    return settings::validateEntries(rates, [&](const std::string& message) { view_.information(message); });
+}
+
+} // namespace window
