@@ -2,11 +2,13 @@
 
 #include <commctrl.h>
 
-#include <initializer_list>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
 #include "platform/PathText.h"
+#include "winapp/Boxes.h"
+#include "window/ProgramTitle.h"
 
 namespace winapp {
 namespace {
@@ -91,7 +93,8 @@ bool isPushButton(HWND control)
 
 } // namespace
 
-MainWindow::MainWindow(HINSTANCE instance)
+MainWindow::MainWindow(HINSTANCE instance, const std::string& settingsFolder, const std::string& title)
+    : flow_(*this, settingsFolder), title_(wide(title))
 {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -114,6 +117,7 @@ MainWindow::MainWindow(HINSTANCE instance)
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
     if (!window_) throw std::runtime_error("The window cannot be created: error " + std::to_string(::GetLastError()));
     createControls();
+    flow_.formCreate();
 }
 
 MainWindow::~MainWindow()
@@ -167,27 +171,57 @@ void MainWindow::show()
     ::SetFocus(control(idEdOldRate));
 }
 
-void MainWindow::destroy()
+namespace {
+
+ControlId idOf(window::Entry entry)
 {
-    if (window_) ::DestroyWindow(window_);
+    switch (entry) {
+    case window::Entry::DbPath: return idEdDBPath;
+    case window::Entry::OldRate: return idEdOldRate;
+    case window::Entry::NewRate: break;
+    }
+    return idEdNewRate;
 }
 
-std::string MainWindow::text(ControlId edit) const { return utf8(windowText(control(edit))); }
-
-void MainWindow::setText(ControlId edit, const std::string& text)
+ControlId idOf(window::Control control)
 {
-    ::SetWindowTextW(control(edit), wide(text).c_str());
+    using window::Control;
+    switch (control) {
+    case Control::DbPath: return idEdDBPath;
+    case Control::Browse: return idBtnBrowse;
+    case Control::OldRate: return idEdOldRate;
+    case Control::NewRate: return idEdNewRate;
+    case Control::TaxCode: return idCboTaxCode;
+    case Control::XjSeries: return idChkXJ;
+    case Control::Execute: return idBtnExecute;
+    case Control::SaveSetting: return idButton1;
+    case Control::Close: break;
+    }
+    return idBtnClose;
+}
+
+window::Answer answerOf(BoxAnswer answer)
+{
+    switch (answer) {
+    case BoxAnswer::Yes: return window::Answer::Yes;
+    case BoxAnswer::No: return window::Answer::No;
+    case BoxAnswer::Closed: break;
+    }
+    return window::Answer::Closed;
+}
+
+} // namespace
+
+std::string MainWindow::entryText(window::Entry entry) const { return utf8(windowText(control(idOf(entry)))); }
+
+void MainWindow::setEntryText(window::Entry entry, const std::string& text)
+{
+    ::SetWindowTextW(control(idOf(entry)), wide(text).c_str());
 }
 
 int MainWindow::taxCodeIndex() const { return int(::SendMessageW(control(idCboTaxCode), CB_GETCURSEL, 0, 0)); }
 
-void MainWindow::setTaxCodeIndex(int index)
-{
-    // Outside the list nothing is selected and the box shows no text.
-    ::SendMessageW(control(idCboTaxCode), CB_SETCURSEL, index >= 0 && index < 9 ? index : -1, 0);
-}
-
-std::string MainWindow::taxCodeText() const { return utf8(windowText(control(idCboTaxCode))); }
+void MainWindow::setTaxCodeIndex(int index) { ::SendMessageW(control(idCboTaxCode), CB_SETCURSEL, index, 0); }
 
 bool MainWindow::xjSeries() const
 {
@@ -199,11 +233,25 @@ void MainWindow::setXjSeries(bool checked)
     ::SendMessageW(control(idChkXJ), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void MainWindow::setTableLabel(const std::string& text)
+void MainWindow::information(const std::string& text) { informationBox(window_, title_, wide(text)); }
+
+window::Answer MainWindow::confirm(const std::string& caption, const std::string& text)
 {
-    const HWND label = control(idLblTable);
-    ::SetWindowTextW(label, wide(text).c_str());
-    fitToText(label);
+    return answerOf(confirmationBox(window_, wide(caption), wide(text)));
+}
+
+window::Answer MainWindow::question(const std::string& text)
+{
+    return answerOf(questionBox(window_, title_, wide(text)));
+}
+
+void MainWindow::failure(const std::string& text) { failureBox(window_, title_, wide(text)); }
+
+std::optional<std::string> MainWindow::chooseFolder(const std::string& instruction)
+{
+    // Paths go to the shared code as UTF-8.
+    if (auto folder = winapp::chooseFolder(window_, wide(instruction))) return utf8(*folder);
+    return std::nullopt;
 }
 
 void MainWindow::setProgressMaximum(int maximum)
@@ -213,15 +261,53 @@ void MainWindow::setProgressMaximum(int maximum)
 
 void MainWindow::setProgress(int position) { ::SendMessageW(control(idProgressBar1), PBM_SETPOS, position, 0); }
 
-void MainWindow::setEntriesEnabled(bool enabled)
+void MainWindow::setTableLabel(const std::string& text)
 {
-    const HWND focus = ::GetFocus();
-    for (ControlId id : {idEdDBPath, idBtnBrowse, idEdOldRate, idEdNewRate, idCboTaxCode, idChkXJ, idBtnExecute,
-                         idButton1}) {
-        // A disabled control cannot keep the keyboard: it goes to "Close".
-        if (!enabled && control(id) == focus) ::SetFocus(control(idBtnClose));
-        ::EnableWindow(control(id), enabled);
+    const HWND label = control(idLblTable);
+    ::SetWindowTextW(label, wide(text).c_str());
+    fitToText(label);
+}
+
+void MainWindow::setEnabled(window::Control which, bool enabled)
+{
+    const HWND c = control(idOf(which));
+    // A disabled control loses the keyboard: "Close" takes it meanwhile, and
+    // the one that had it gets it back.
+    if (!enabled && ::GetFocus() == c) {
+        focusBeforeLock_ = c;
+        ::SetFocus(control(idBtnClose));
     }
+    ::EnableWindow(c, enabled);
+    if (enabled && c == focusBeforeLock_) {
+        focusBeforeLock_ = nullptr;
+        ::SetFocus(c);
+    }
+}
+
+void MainWindow::handlePendingEvents()
+{
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(int(message.wParam));  // for the loop that ends the program
+            return;
+        }
+        dispatch(message);
+    }
+}
+
+char MainWindow::decimalSeparator() const
+{
+    wchar_t separator[8] = {};
+    const int length = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+    // Counted with its terminating zero; the texts it meets are UTF-8, so one byte is ASCII.
+    return length == 2 && separator[0] < 0x80 ? char(separator[0]) : '.';
+}
+
+void MainWindow::closeWindow()
+{
+    closing_ = true;
+    if (window_) ::DestroyWindow(window_);
 }
 
 bool MainWindow::dialogKey(MSG& message)
@@ -240,18 +326,6 @@ void MainWindow::dispatch(MSG& message)
     if (dialogKey(message)) return;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
-}
-
-void MainWindow::handlePendingMessages()
-{
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            ::PostQuitMessage(int(message.wParam));  // for the loop that ends the program
-            return;
-        }
-        dispatch(message);
-    }
 }
 
 int MainWindow::run()
@@ -275,26 +349,35 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam,
         self = nullptr;
     }
     if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
-    return self->handle(message, wParam, lParam);
+    // The flow shows its own failures; nothing may cross into the system's code.
+    try {
+        return self->handle(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        failureBox(window, self->title_, wide(window::failureText(e.what())));
+    } catch (...) {
+        failureBox(window, self->title_, L"Unexpected failure.");
+    }
+    return 0;
+}
+
+void MainWindow::clicked(int id)
+{
+    switch (id) {
+    case idBtnExecute: flow_.btnExecuteClick(); break;
+    case idBtnClose: flow_.btnCloseClick(); break;
+    case idBtnBrowse: flow_.btnBrowseClick(); break;
+    case idButton1: flow_.Button1Click(); break;
+    default: break;
+    }
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto run = [](const std::function<void()>& event) {
-        if (event) event();
-    };
     switch (message) {
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED) {
-            switch (LOWORD(wParam)) {
-            case idBtnExecute: run(events_.execute); return 0;
-            case idBtnClose: run(events_.close); return 0;
-            case idBtnBrowse: run(events_.browse); return 0;
-            case idButton1: run(events_.save); return 0;
-            default: break;
-            }
-        }
-        return 0;  // Enter's IDOK and Escape's IDCANCEL press nothing
+        // Enter's IDOK and Escape's IDCANCEL press nothing.
+        if (HIWORD(wParam) == BN_CLICKED) clicked(LOWORD(wParam));
+        return 0;
     case WM_CTLCOLORSTATIC:
         if (HWND(lParam) == control(idLblTable)) {
             const HDC dc = HDC(wParam);
@@ -304,8 +387,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_CLOSE:
-        if (events_.closeBox) events_.closeBox();
-        else destroy();
+        // During a pass the flow stops it and closes the window once it has rolled back.
+        if (closing_ || flow_.closeRequested()) closeWindow();
         return 0;
     case WM_DESTROY:
         ::PostQuitMessage(0);

@@ -1,62 +1,36 @@
 #pragma once
-// The one window, drawn with the system's own controls at the layout's
-// pixels (96 dots per inch; scaled for another), and every screen operation
-// the program needs of it. The window decides nothing: a click, and the
-// close box, go to the Events it was made with.
-#include <functional>
+// The one window on Windows, of the system's own controls at the layout's
+// pixels (96 dots per inch; scaled for another), as a face of the window's
+// flow: it draws what the flow shows and hands it every click. It decides
+// nothing itself.
 #include <string>
 
 #include <windows.h>
 
+#include "window/WindowFlow.h"
+#include "window/WindowView.h"
 #include "winapp/ControlIds.h"
 
 namespace winapp {
 
-class MainWindow {
+class MainWindow : private window::WindowView {
 public:
-    struct Events {
-        std::function<void()> execute;      // "Execute"
-        std::function<void()> close;        // "Close"
-        std::function<void()> browse;       // "..."
-        std::function<void()> save;         // "Save Setting"
-        std::function<void()> closeBox;     // the title bar's close box, Alt+F4
-    };
-
-    explicit MainWindow(HINSTANCE instance);
-    ~MainWindow();
+    // Update.ini and the journal folder live in `settingsFolder` (UTF-8);
+    // the boxes are captioned `title`.
+    MainWindow(HINSTANCE instance, const std::string& settingsFolder, const std::string& title);
+    ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    void setEvents(Events events) { events_ = std::move(events); }
-    HWND handle() const { return window_; }
     // Centred on the work area, the focus in the old-rate box.
     void show();
-    // Ends the program once the message loop sees it.
-    void destroy();
-
-    // UTF-16 on screen, UTF-8 here.
-    std::string text(ControlId edit) const;
-    void setText(ControlId edit, const std::string& text);
-    // The drop-down's position, -1 when nothing is selected, and its text.
-    int taxCodeIndex() const;
-    void setTaxCodeIndex(int index);
-    std::string taxCodeText() const;
-    bool xjSeries() const;
-    void setXjSeries(bool checked);
-    void setTableLabel(const std::string& text);
-    void setProgressMaximum(int maximum);
-    void setProgress(int position);
-    // The entries, "...", "Execute" and "Save Setting"; "Close" stays enabled.
-    void setEntriesEnabled(bool enabled);
-
-    // Handles every message waiting, as the message loop would.
-    void handlePendingMessages();
     // The message loop, until the window is gone; the program's exit status.
     int run();
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void clicked(int id);
     void createControls();
     HWND control(ControlId id) const { return ::GetDlgItem(window_, id); }
     int scaled(int pixels) const { return ::MulDiv(pixels, dpi_, 96); }
@@ -65,11 +39,35 @@ private:
     bool dialogKey(MSG& message);
     void dispatch(MSG& message);
 
+    // The screen, for the flow.
+    std::string entryText(window::Entry entry) const override;
+    void setEntryText(window::Entry entry, const std::string& text) override;
+    int taxCodeIndex() const override;
+    void setTaxCodeIndex(int index) override;
+    bool xjSeries() const override;
+    void setXjSeries(bool checked) override;
+    void information(const std::string& text) override;
+    window::Answer confirm(const std::string& caption, const std::string& text) override;
+    window::Answer question(const std::string& text) override;
+    void failure(const std::string& text) override;
+    std::optional<std::string> chooseFolder(const std::string& instruction) override;
+    void setProgressMaximum(int maximum) override;
+    void setProgress(int position) override;
+    void setTableLabel(const std::string& text) override;
+    void setEnabled(window::Control control, bool enabled) override;
+    void handlePendingEvents() override;
+    char decimalSeparator() const override;
+    void closeWindow() override;
+
+    window::WindowFlow flow_;
+    std::wstring title_;
     HWND window_ = nullptr;
     int dpi_ = 96;
     HFONT font8_ = nullptr;   // 8 points
     HFONT font10_ = nullptr;  // 10 points
-    Events events_;
+    // The control that had the focus when the flow disabled it, to have it back.
+    HWND focusBeforeLock_ = nullptr;
+    bool closing_ = false;
 };
 
 } // namespace winapp

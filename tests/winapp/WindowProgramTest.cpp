@@ -234,7 +234,7 @@ TEST_P(Execute, ConfirmsChecksAndSaysWhatStoppedIt)
     EXPECT_TRUE(w.noBoxOpen());
 
     // Saved as a new file: the folder's name in UTF-8, the rates as typed.
-    const std::string saved = "[VORN]\r\nDB_PATH=" + folder.bytes(utf8(c.folder)) +
+    const std::string saved = "[VORN]\r\nDB_PATH=" + utf8((folder.path() / c.folder).wstring()) +
                               "\r\nOLDRATE=" + utf8(c.oldRate) +
                               "\r\nNEWRATE=" + utf8(c.newRate) +
                               "\r\nTAXCODE=0\r\nXJCHECK=0\r\n";
