@@ -40,10 +40,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 . scripts/virtual-display.sh
 start_virtual_display
+# Wine's own services (its desktop among them) start here, on that display
+# and outside every test's output: started by a test, they would hold that
+# test's output open, and so the test, until the last program of the prefix
+# had ended. Those of an earlier run (without the display) go first.
+wineserver -k 2>/dev/null || true
+wineserver -p30
+wine cmd /c exit >/dev/null 2>&1 </dev/null
 echo "Tests under Wine (those that need Firebird run only in the Linux build):"
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
-# The prefix's wineserver ends by itself once the last program did.
-wineserver --wait
+# The prefix's wineserver, and the display, end with the script.
 echo "Windows check: build $((built - started)) s, Wine $((SECONDS - built)) s"
 exit $status
