@@ -6,20 +6,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/PathText.h"
 #include "winapp/Boxes.h"
+#include "winapp/Utf16.h"
+#include "window/EntryText.h"
 #include "window/ProgramTitle.h"
 
 namespace winapp {
 namespace {
-
-std::wstring wide(const std::string& utf8)
-{
-    const std::u16string units = platform::utf16FromUtf8(utf8).value_or(std::u16string());
-    return std::wstring(units.begin(), units.end());
-}
-
-std::string utf8(const std::wstring& text) { return platform::utf8FromUtf16(std::u16string(text.begin(), text.end())); }
 
 std::wstring windowText(HWND control)
 {
@@ -353,7 +346,7 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam,
     try {
         return self->handle(message, wParam, lParam);
     } catch (const std::exception& e) {
-        failureBox(window, self->title_, wide(window::failureText(e.what())));
+        failureBox(window, self->title_, wide(window::failureText(window::readableText(e.what()))));
     } catch (...) {
         failureBox(window, self->title_, L"Unexpected failure.");
     }

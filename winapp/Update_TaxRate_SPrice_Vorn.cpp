@@ -4,29 +4,14 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <exception>
 #include <string>
 
-#include "platform/PathText.h"
+#include "platform/ThisProcess.h"
+#include "winapp/Boxes.h"
+#include "winapp/Utf16.h"
+#include "window/EntryText.h"
 #include "window/ProgramTitle.h"
-
-namespace {
-
-// The program file's full path, UTF-8.
-std::string programFile()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return platform::utf8FromUtf16(std::u16string(path.begin(), path.end()));
-}
-
-} // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
@@ -34,14 +19,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     ::InitCommonControlsEx(&controls);
     // The shell's folder browser needs a single-threaded apartment.
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const std::string program = programFile();
+    const std::string program = platform::programFile();
     // Update.ini is looked for beside the program file, whatever the working folder.
     const std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
+    const std::string title = window::programTitle(program);
     int status = 0;
-    {
-        winapp::MainWindow window(instance, folder, window::programTitle(program));
+    try {
+        winapp::MainWindow window(instance, folder, title);
         window.show();
         status = window.run();
+    } catch (const std::exception& e) {
+        const std::string message = window::failureText(window::readableText(e.what()));
+        winapp::failureBox(nullptr, winapp::wide(title), winapp::wide(message));
+        status = 1;
     }
     ::CoUninitialize();
     return status;

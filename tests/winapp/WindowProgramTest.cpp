@@ -304,7 +304,9 @@ TEST_P(Closes, EndsTheProgramAndSavesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Closes, ::testing::Values(Closing::CloseButton, Closing::TitleBar),
-                         [](const auto& info) { return info.param == Closing::CloseButton ? "CloseButton" : "TitleBar"; });
+                         [](const auto& info) {
+                             return info.param == Closing::CloseButton ? "CloseButton" : "TitleBar";
+                         });
 
 } // namespace
 } // namespace winapp
