@@ -251,7 +251,7 @@ void Tfrm_Vorn::setEnabled(window::Control c, bool enabled)
     QWidget* w = control(c);
     // A disabled control loses the focus to the next one ("Close", often):
     // the one that had it gets it back, so Enter does not close the window.
-    if (!enabled && w->hasFocus()) focusBeforeLock_ = w;
+    if (!enabled && focusWidget() == w) focusBeforeLock_ = w;
     w->setEnabled(enabled);
     if (enabled && w == focusBeforeLock_) {
         focusBeforeLock_ = nullptr;

@@ -69,6 +69,8 @@ public:
 
     // True from a confirmed "Execute" until its pass has ended.
     bool passRunning() const { return flow_.passRunning(); }
+    // QWidget's own, not hidden by the view's setEnabled(Control, bool).
+    using QWidget::setEnabled;
 
 public slots:
     void btnCloseClick() { flow_.btnCloseClick(); }

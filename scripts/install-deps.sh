@@ -12,7 +12,7 @@ packages=(
   # port of their own; nothing here uses or needs the machine's service.
   firebird3.0-server
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 "$(dirname "$0")"/install-missing.sh "${packages[@]}"

@@ -26,7 +26,7 @@
 #include "ServedFiles.h"
 #include "SoldItems.h"
 #include "Targets.h"
-#include "VirtualDisplay.h"
+#include "support/XvfbDisplay.h"
 
 #include "support/TempDatabase.h"
 
@@ -229,14 +229,14 @@ void printTillSales(const Variant& busy)
 
 // Sets the platform the window children inherit; the display, when there is
 // one, lives as long as the returned object.
-std::unique_ptr<VirtualDisplay> prepareWindowDisplay(Options::WindowDisplay choice)
+std::unique_ptr<test_support::XvfbDisplay> prepareWindowDisplay(Options::WindowDisplay choice)
 {
     if (choice == Options::WindowDisplay::Offscreen) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::printf("window: offscreen\n");
         return nullptr;
     }
-    auto display = std::make_unique<VirtualDisplay>();
+    auto display = std::make_unique<test_support::XvfbDisplay>();
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("DISPLAY", display->name().c_str(), 1);
     std::printf("window: Xvfb %s, 1280x1024x24\n", display->name().c_str());
@@ -316,7 +316,7 @@ int runBenchmark(const Options& options)
 {
     std::printf("update pass benchmark, %s\nmachine: %s\n", now().c_str(), machine().c_str());
     std::vector<Variant> variants = chosenVariants(options);
-    const std::unique_ptr<VirtualDisplay> display =
+    const std::unique_ptr<test_support::XvfbDisplay> display =
         find(variants, "window") ? prepareWindowDisplay(options.windowDisplay) : nullptr;
     const bool anyServed = std::any_of(variants.begin(), variants.end(), [](const Variant& v) {
         return v.reach != Reach::File;
@@ -452,7 +452,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == kChildFlag) return childMain(argv[2], argv[3]);
     Options options;
-    if (VirtualDisplay::available()) options.windowDisplay = Options::WindowDisplay::Xvfb;
+    if (test_support::XvfbDisplay::available()) options.windowDisplay = Options::WindowDisplay::Xvfb;
     const char* databaseFolder = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];

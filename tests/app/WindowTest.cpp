@@ -1,7 +1,10 @@
-// The window offscreen: what it shows at start, its keyboard order, and the
-// "Save Setting" button with its success and failure boxes.
+// The Qt window offscreen: its layout and what it shows at start, its
+// keyboard order, Enter, and closing. (What its handlers do is the flow's:
+// tests/window.)
 #include "ScriptedDialogs.h"
 #include "app/Update_TaxRate_SPrice.h"
+#include "support/OtherPass.h"
+#include "support/TempDatabase.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,20 +44,6 @@ TEST(Window, ShowsDefaultsWithoutSettingsFile)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST(Window, FillsControlsFromSettingsFile)
-{
-    TempFolder dir;
-    dir.write("Update.ini", "[VORN]\r\nDB_PATH=/srv/shop db\r\nOLDRATE=\r\nNEWRATE=8\r\nTAXCODE=9\r\nXJCHECK=2\r\n");
-    ScriptedDialogs dialogs;
-    Tfrm_Vorn w(folderOf(dir), &dialogs);
-    EXPECT_EQ(w.edDBPath->text(), "/srv/shop db");
-    EXPECT_EQ(w.edOldRate->text(), "");
-    EXPECT_EQ(w.edNewRate->text(), "8");
-    EXPECT_EQ(w.cboTaxCode->currentIndex(), -1);  // 9 is outside the list
-    EXPECT_EQ(w.cboTaxCode->currentText(), "");
-    EXPECT_TRUE(w.chkXJ->isChecked());
-}
-
 TEST(Window, TabVisitsControlsInTheirKeyboardOrder)
 {
     TempFolder dir;
@@ -67,51 +57,6 @@ TEST(Window, TabVisitsControlsInTheirKeyboardOrder)
         while (!(current->focusPolicy() & Qt::TabFocus)) current = current->nextInFocusChain();
         EXPECT_EQ(current, expected[i]) << "step " << i << ": " << current->metaObject()->className();
     }
-}
-
-TEST(Window, SaveSettingWritesTheFiveEntries)
-{
-    TempFolder dir;
-    ScriptedDialogs dialogs;
-    Tfrm_Vorn w(folderOf(dir), &dialogs);
-    w.edDBPath->setText("/srv/db");
-    w.edOldRate->setText(" 6 ");
-    w.edNewRate->setText("abc");  // nothing is checked on saving
-    w.cboTaxCode->setCurrentIndex(-1);
-    w.chkXJ->setChecked(true);
-    w.Button1->click();
-    EXPECT_EQ(dialogs.shown, (std::vector<ShownBox>{{ShownBox::Information, "Setting Saved"}}));
-    EXPECT_EQ(dir.read("Update.ini"),
-              "[VORN]\r\nDB_PATH=/srv/db\r\nOLDRATE= 6 \r\nNEWRATE=abc\r\nTAXCODE=-1\r\nXJCHECK=1\r\n");
-
-    Tfrm_Vorn again(folderOf(dir), &dialogs);
-    EXPECT_EQ(again.cboTaxCode->currentIndex(), -1);
-    EXPECT_EQ(again.edOldRate->text(), "6");
-}
-
-TEST(Window, FailedSaveIsShownInTheFailureBoxWithThePath)
-{
-    TempFolder dir;
-    ScriptedDialogs dialogs;
-    const QString missing = folderOf(dir) + "/missing";
-    Tfrm_Vorn w(missing, &dialogs);
-    EXPECT_EQ(w.edOldRate->text(), "6");  // starts with what it can read
-    w.Button1->click();
-    EXPECT_EQ(dialogs.shown,
-              (std::vector<ShownBox>{{ShownBox::Failure, "Unable to write to " + missing + "/Update.ini."}}));
-}
-
-TEST(Window, BrowseSetsTheFolderOnlyWhenConfirmed)
-{
-    TempFolder dir;
-    ScriptedDialogs dialogs;
-    Tfrm_Vorn w(folderOf(dir), &dialogs);
-    dialogs.folders = {std::nullopt, QString("/srv/db")};
-    w.btnBrowse->click();
-    EXPECT_EQ(w.edDBPath->text(), "C:\\QelDev\\NewVorn\\Db");
-    w.btnBrowse->click();
-    EXPECT_EQ(w.edDBPath->text(), "/srv/db");
-    EXPECT_EQ(dialogs.shown.front(), (ShownBox{ShownBox::Browse, "Choose a directory"}));
 }
 
 TEST(Window, CloseWritesNothing)
@@ -143,6 +88,48 @@ TEST(Window, EnterPressesOnlyTheFocusedButton)
     EXPECT_TRUE(dialogs.shown.empty());
     pressEnter(w.Button1);
     EXPECT_EQ(dialogs.texts(), QStringList{"Setting Saved"});
+}
+
+// The flow locks the entries during a pass: here they are the widgets, only
+// "Close" stays enabled, the title bar's close box stops the pass (the window
+// closes once it has rolled back), and after a pass the focus is back on
+// "Execute" rather than on "Close", where Enter would end the program.
+TEST(Window, DuringAPassOnlyCloseIsEnabledAndTheFocusComesBack)
+{
+    test_support::TempDatabase db;
+    test_support::putWorkedExample(db);
+    TempFolder dir;
+    ScriptedDialogs dialogs;
+    Tfrm_Vorn w(folderOf(dir), &dialogs);
+    w.edDBPath->setText(QString::fromStdString(db.folder().string()));
+    w.edNewRate->setText("7");
+    w.show();
+    QWidget* const locked[] = {w.edDBPath, w.btnBrowse, w.edOldRate, w.edNewRate,
+                               w.cboTaxCode, w.chkXJ, w.btnExecute, w.Button1};
+    for (const bool closeIt : {false, true}) {
+        SCOPED_TRACE(closeIt ? "closed by the title bar" : "completed");
+        dialogs.shown.clear();
+        w.edNewRate->setText(closeIt ? "8" : "7");  // another change each time: no repeat question
+        w.btnExecute->setFocus(Qt::OtherFocusReason);
+        int turns = 0;
+        QTimer::singleShot(0, &w, [&] {
+            ++turns;
+            for (QWidget* c : locked) EXPECT_FALSE(c->isEnabled()) << c->metaObject()->className();
+            EXPECT_TRUE(w.btnClose->isEnabled());
+            if (closeIt) {
+                w.close();
+                EXPECT_TRUE(w.isVisible());  // not before the pass has rolled back
+            }
+        });
+        w.btnExecute->click();
+        EXPECT_EQ(turns, 1);
+        for (QWidget* c : locked) EXPECT_TRUE(c->isEnabled()) << c->metaObject()->className();
+        EXPECT_EQ(w.isVisible(), !closeIt);
+        EXPECT_EQ(dialogs.shown.size(), closeIt ? 1u : 2u);
+        if (!closeIt) {
+            EXPECT_EQ(w.focusWidget(), w.btnExecute);
+        }
+    }
 }
 
 } // namespace

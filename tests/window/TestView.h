@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 struct ShownBox {
     enum Kind { Information, Confirm, Question, Failure, Browse } kind;
     std::string text;

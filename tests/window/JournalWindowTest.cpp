@@ -1,7 +1,7 @@
 // "Execute" keeps a journal beside Update.ini and asks before it makes a
 // change that the journal shows was made already.
-#include "ScriptedDialogs.h"
-#include "app/Update_TaxRate_SPrice.h"
+#include "TestView.h"
+#include "window/WindowFlow.h"
 #include "journal/Journal.h"
 #include "firebird/DatabaseAddress.h"
 #include "journal/JournalLock.h"
@@ -12,9 +12,6 @@
 #include "support/TempFolder.h"
 #include "update/StoredPrice.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,6 +21,7 @@
 namespace {
 
 using test_support::TempDatabase;
+using window::Entry;
 
 class JournalWindowTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -40,11 +38,12 @@ protected:
         db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1001', 10.60, '00000001')");
         db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '1002', 5.00, '00000001')");
         db.execute("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', '2001', 5.00, '00000002')");
-        window = std::make_unique<Tfrm_Vorn>(QString::fromStdString(settings.path().string()), &dialogs);
-        window->edDBPath->setText(QString::fromStdString(db.folder().string()));
-        window->edOldRate->setText("6");
-        window->edNewRate->setText("7");
-        window->cboTaxCode->setCurrentIndex(0);
+        flow = std::make_unique<window::WindowFlow>(view, settings.path().string());
+        flow->formCreate();
+        view.entries[Entry::DbPath] = db.folder().string();
+        view.entries[Entry::OldRate] = "6";
+        view.entries[Entry::NewRate] = "7";
+        view.taxCode = 0;
     }
 
     std::map<std::string, update::StoredPrice> prices()
@@ -64,15 +63,15 @@ protected:
     // The last box shown, for a click expected to end with it.
     ShownBox execute()
     {
-        dialogs.shown.clear();
-        window->btnExecute->click();
-        return dialogs.shown.back();
+        view.shown.clear();
+        flow->btnExecuteClick();
+        return view.shown.back();
     }
 
     TempDatabase db;
     TempFolder settings;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<Tfrm_Vorn> window;
+    TestView view;
+    std::unique_ptr<window::WindowFlow> flow;
 };
 
 TEST_P(JournalWindowTest, APassLeavesAJournalOfExactlyTheChangedPrices)
@@ -117,14 +116,14 @@ TEST_P(RepeatGuardWindowTest, TheSameChangeAgainAsksAndNoChangesNothing)
     // No (also Enter, Escape or closing the box): nothing changes, nothing stays connected.
     const ShownBox asked = execute();
     EXPECT_EQ(asked.kind, ShownBox::Question);
-    EXPECT_EQ(asked.text, QString::fromStdString("These prices were already changed from 6% to 7% for tax code 1 on " +
-                                                 journal::displayTime(first.committedAt) + " (3 prices). Change them again?"));
+    EXPECT_EQ(asked.text, "These prices were already changed from 6% to 7% for tax code 1 on " +
+                                                 journal::displayTime(first.committedAt) + " (3 prices). Change them again?");
     EXPECT_EQ(prices(), afterFirst);
-    EXPECT_FALSE(window->dbVuraDezter.connected());
+    EXPECT_FALSE(flow->dbVuraDezter.connected());
     EXPECT_EQ(journals().size(), 1u);
 
     // Yes: as any other pass.
-    dialogs.questionAnswers = {app::Dialogs::Answer::Yes};
+    view.questionAnswers = {window::Answer::Yes};
     EXPECT_EQ(execute().text, "Update Completed");
     EXPECT_NE(prices(), afterFirst);
     EXPECT_EQ(journals().size(), 2u);
@@ -133,13 +132,13 @@ TEST_P(RepeatGuardWindowTest, TheSameChangeAgainAsksAndNoChangesNothing)
 TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
 {
     ASSERT_EQ(execute().text, "Update Completed");
-    window->edNewRate->setText("8");
+    view.entries[Entry::NewRate] = "8";
     EXPECT_EQ(execute().text, "Update Completed") << "another new rate";
-    window->cboTaxCode->setCurrentIndex(1);
+    view.taxCode = 1;
     EXPECT_EQ(execute().text, "Update Completed") << "another tax code";
 
     // Undo the 6 % -> 8 % pass; then it may run again without a question.
-    window->cboTaxCode->setCurrentIndex(0);
+    view.taxCode = 0;
     firebird::DatabaseSession session;
     session.connect(db.connectionParams());
     for (const journal::JournalInfo& journal : journals())
@@ -147,7 +146,7 @@ TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
             journal::revertJournal(journal::checkRevertable(journal.file, session), session);
     session.disconnect();
     EXPECT_EQ(execute().text, "Update Completed");
-    for (const ShownBox& box : dialogs.shown) EXPECT_NE(box.kind, ShownBox::Question);
+    for (const ShownBox& box : view.shown) EXPECT_NE(box.kind, ShownBox::Question);
 }
 
 // The journal says the change was made; the database decides whether it
@@ -163,24 +162,24 @@ TEST_P(RepeatGuardWindowTest, TheDatabaseDecidesWhetherTheChangeIsStillThere)
 
     const ShownBox asked = execute();
     EXPECT_EQ(asked.kind, ShownBox::Question);
-    EXPECT_EQ(asked.text, QString::fromStdString("These prices were changed from 6% to 7% for tax code 1 on " +
+    EXPECT_EQ(asked.text, "These prices were changed from 6% to 7% for tax code 1 on " +
                                                  journal::displayTime(first.committedAt) +
                                                  " (3 prices), but the database holds the new prices on 2 and the old "
-                                                 "prices on 1 of 3 prices looked at. Change them again?"));
+                                                 "prices on 1 of 3 prices looked at. Change them again?");
     EXPECT_EQ(prices(), mixed);
     EXPECT_EQ(journals().size(), 1u);
 
     db.execute("UPDATE MAS_PLU SET M_Price = 5.00 WHERE M_CODE = '1002'");
     db.execute("UPDATE MAS_DEPARTMENT SET M_Price = 2.12 WHERE M_CODE = '5'");
     ASSERT_EQ(execute().text, "Update Completed");
-    ASSERT_GE(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[dialogs.shown.size() - 2],
+    ASSERT_GE(view.shown.size(), 2u);
+    EXPECT_EQ(view.shown[view.shown.size() - 2],
               (ShownBox{ShownBox::Information,
-                        QString::fromStdString("The journal of " + journal::displayTime(first.committedAt) + " (" +
+                        "The journal of " + journal::displayTime(first.committedAt) + " (" +
                                                first.file.filename().string() +
-                                               ") says applied, but the database holds the old prices: applying.")}));
+                                               ") says applied, but the database holds the old prices: applying."}));
     EXPECT_EQ(prices(), afterFirst);
-    for (const ShownBox& box : dialogs.shown) EXPECT_NE(box.kind, ShownBox::Question);
+    for (const ShownBox& box : view.shown) EXPECT_NE(box.kind, ShownBox::Question);
 }
 
 // Another program makes the same change from the same journal folder right
@@ -204,13 +203,13 @@ TEST_P(RepeatGuardWindowTest, AChangeBeingMadeRightNowIsNotMadeAgain)
 
     const ShownBox shown = execute();
     EXPECT_EQ(shown.kind, ShownBox::Information);
-    EXPECT_EQ(shown.text, QString::fromStdString("These prices are being changed from 6% to 7% for tax code 1 right now, "
+    EXPECT_EQ(shown.text, "These prices are being changed from 6% to 7% for tax code 1 right now, "
                                                  "since " + journal::displayTime(running->info().started) +
                                                  ", by update-selling-price apply (process " +
                                                  std::to_string(::getpid()) + " on " + running->info().host +
-                                                 "). Nothing was changed."));
+                                                 "). Nothing was changed.");
     EXPECT_EQ(prices(), before);
-    EXPECT_FALSE(window->dbVuraDezter.connected());
+    EXPECT_FALSE(flow->dbVuraDezter.connected());
 
     running.reset();  // that program ended without its commit
     EXPECT_EQ(execute().text, "Update Completed");
@@ -226,11 +225,11 @@ TEST_P(JournalFolderBlockedTest, NoPriceChangesWithoutAJournalAndTheOperatorIsTo
     const auto before = prices();
     const ShownBox shown = execute();
     EXPECT_EQ(shown.kind, ShownBox::Failure);
-    EXPECT_TRUE(shown.text.contains("journal")) << shown.text.toStdString();
-    EXPECT_TRUE(shown.text.contains(QString::fromStdString((settings / "journal").string()))) << shown.text.toStdString();
-    EXPECT_TRUE(shown.text.endsWith("\nNo selling price was changed.")) << shown.text.toStdString();
+    EXPECT_TRUE(contains(shown.text, "journal")) << shown.text;
+    EXPECT_TRUE(contains(shown.text, (settings / "journal").string())) << shown.text;
+    EXPECT_TRUE(shown.text.ends_with("\nNo selling price was changed.")) << shown.text;
     EXPECT_EQ(prices(), before);
-    EXPECT_FALSE(window->dbVuraDezter.connected());
+    EXPECT_FALSE(flow->dbVuraDezter.connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(PriceColumns, JournalFolderBlockedTest, ::testing::Values("DOUBLE PRECISION"));
