@@ -124,11 +124,13 @@ void MainWindow::createControls()
 {
     const HINSTANCE instance = HINSTANCE(::GetWindowLongPtrW(window_, GWLP_HINSTANCE));
     for (const Placed& c : layout) {
-        const DWORD exStyle = ::lstrcmpW(c.kind, WC_EDITW) == 0 ? WS_EX_CLIENTEDGE : 0;
-        const HWND made = ::CreateWindowExW(exStyle, c.kind, c.text, c.style, scaled(c.left), scaled(c.top),
-                                            scaled(c.width), scaled(c.height), window_,
+        const bool edit = ::lstrcmpW(c.kind, WC_EDITW) == 0;
+        const HWND made = ::CreateWindowExW(edit ? WS_EX_CLIENTEDGE : 0, c.kind, c.text, c.style, scaled(c.left),
+                                            scaled(c.top), scaled(c.width), scaled(c.height), window_,
                                             reinterpret_cast<HMENU>(INT_PTR(c.id)), instance, nullptr);
         ::SendMessageW(made, WM_SETFONT, WPARAM(c.font == Font::Large ? font10_ : font8_), FALSE);
+        // The entries take any length (the system's own limit is 32,767 characters).
+        if (edit) ::SendMessageW(made, EM_SETLIMITTEXT, 0, 0);
         if (c.width == 0) fitToText(made);
     }
     for (const wchar_t* code : {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"})

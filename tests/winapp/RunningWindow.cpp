@@ -168,6 +168,14 @@ void RunningWindow::press(WPARAM key)
     ::PostMessageW(target, WM_KEYUP, key, LPARAM(0xC0000001));
 }
 
+HWND RunningWindow::tab()
+{
+    const HWND before = focus();
+    press(VK_TAB);
+    EXPECT_TRUE(waitFor([&] { return focus() != before; })) << "Tab moved no focus";
+    return focus();
+}
+
 Box RunningWindow::nextBox()
 {
     Box box;

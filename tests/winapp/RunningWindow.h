@@ -39,6 +39,8 @@ public:
     // Presses a key on the control that has the keyboard focus.
     void press(WPARAM key);
     HWND focus() const;
+    // Presses Tab and waits for the focus to move; the control that has it then.
+    HWND tab();
 
     // The next box the program opens; a failure when none comes.
     Box nextBox();

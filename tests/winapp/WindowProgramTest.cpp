@@ -124,6 +124,8 @@ TEST(WindowProgram, StartsWithTheDefaultsInItsLayoutAndKeyboardOrder)
         }
         EXPECT_TRUE(::IsWindowEnabled(control));
     }
+    for (int edit : {idEdDBPath, idEdOldRate, idEdNewRate})
+        EXPECT_GT(sendTo(w.control(edit), EM_GETLIMITTEXT), 1'000'000) << "an entry takes any length";
     EXPECT_EQ(sendTo(w.control(idCboTaxCode), CB_GETCOUNT), 9);
     EXPECT_EQ(sendTo(w.control(idCboTaxCode), CB_GETCURSEL), 0);
     EXPECT_EQ(sendTo(w.control(idChkXJ), BM_GETCHECK), BST_UNCHECKED);
@@ -133,14 +135,46 @@ TEST(WindowProgram, StartsWithTheDefaultsInItsLayoutAndKeyboardOrder)
     // The focus starts in the old-rate box; Tab visits the controls in the
     // keyboard order and comes back to the first.
     EXPECT_EQ(w.focus(), w.control(idEdOldRate));
-    for (std::size_t i = 1; i <= std::size(keyboardOrder); ++i) {
-        const HWND before = w.focus();
-        w.press(VK_TAB);
-        const HWND expected = w.control(keyboardOrder[i % std::size(keyboardOrder)]);
-        for (int tries = 0; tries < 500 && w.focus() == before; ++tries) ::Sleep(10);
-        EXPECT_EQ(w.focus(), expected) << "Tab number " << i;
-    }
+    for (std::size_t i = 1; i <= std::size(keyboardOrder); ++i)
+        EXPECT_EQ(w.tab(), w.control(keyboardOrder[i % std::size(keyboardOrder)])) << "Tab number " << i;
     EXPECT_TRUE(w.noBoxOpen());
+}
+
+std::string resourceText(HMODULE program, LPCWSTR name, LPCWSTR type)
+{
+    const HRSRC found = ::FindResourceW(program, name, type);
+    if (!found) return {};
+    const char* bytes = static_cast<const char*>(::LockResource(::LoadResource(program, found)));
+    return std::string(bytes, ::SizeofResource(program, found));
+}
+
+std::wstring versionValue(const std::wstring& file, const wchar_t* name)
+{
+    std::vector<char> info(::GetFileVersionInfoSizeW(file.c_str(), nullptr));
+    if (info.empty() || !::GetFileVersionInfoW(file.c_str(), 0, DWORD(info.size()), info.data())) return {};
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!::VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) return {};
+    return std::wstring(value, length ? length - 1 : 0);
+}
+
+// Drawn with common controls 6, scaled by the program itself (no system
+// stretching), run as the operator; and it says what it is.
+TEST(WindowProgram, CarriesItsManifestAndVersion)
+{
+    wchar_t program[MAX_PATH] = {};
+    ::GetFullPathNameW(L"" WINDOW_PROGRAM, MAX_PATH, program, nullptr);
+    const HMODULE image = ::LoadLibraryExW(program, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    const std::string manifest = resourceText(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ::FreeLibrary(image);
+    for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", ">true</dpiAware>",
+                             "level=\"asInvoker\""})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part << " in\n" << manifest;
+    EXPECT_EQ(versionValue(program, L"ProductName"), L"Update Selling Price");
+    EXPECT_EQ(utf8(versionValue(program, L"FileVersion")), WINDOW_PROGRAM_VERSION);
+    EXPECT_EQ(versionValue(program, L"OriginalFilename"), L"Update_TaxRate_SPrice_Vorn.exe");
 }
 
 // An Update.ini carried over from an 8-bit installation, with a comment,
@@ -164,7 +198,7 @@ TEST(WindowProgram, SaveSettingWritesUpdateIniBesideTheProgramByteForByte)
     const Box saved = w.nextBox();
     EXPECT_EQ(saved.title, title);
     EXPECT_EQ(saved.text, L"Setting Saved");
-    w.answer(saved, IDOK);
+    w.pressIn(saved, VK_ESCAPE);  // as OK does
 
     // What the settings code writes on Linux for the same entries.
     EXPECT_EQ(fileBytes(folder / "Update.ini"),
@@ -281,6 +315,29 @@ TEST(WindowProgram, TheFolderBrowserAsksForADirectoryAndCancelChangesNothing)
     w.answer(browser, IDCANCEL);
     EXPECT_EQ(w.text(idEdDBPath), L"C:\\QelDev\\NewVorn\\Db");
     EXPECT_TRUE(w.noBoxOpen());
+}
+
+// No button is the default or the cancel button: Enter presses the focused
+// button only, Escape none.
+TEST(WindowProgram, EnterPressesOnlyTheFocusedButtonAndEscapeNone)
+{
+    TempFolder folder;
+    RunningWindow w(folder.path());
+    ASSERT_NE(w.window(), nullptr);
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE}) w.press(key);  // in the old-rate box
+    EXPECT_TRUE(w.noBoxOpen());
+    ::PostMessageW(w.window(), WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(w.noBoxOpen());
+    EXPECT_FALSE(w.exitStatus(0)) << "Escape closed the window";
+
+    // Tab to "Save Setting" (the last of the keyboard order), then Enter.
+    for (std::size_t i = 1; i < std::size(keyboardOrder); ++i) w.tab();
+    ASSERT_EQ(w.focus(), w.control(idButton1));
+    w.press(VK_RETURN);
+    const Box saved = w.nextBox();
+    EXPECT_EQ(saved.text, L"Setting Saved");
+    w.answer(saved, IDOK);
+    EXPECT_FALSE(fileBytes(folder / "Update.ini").empty());
 }
 
 enum class Closing { CloseButton, TitleBar };
