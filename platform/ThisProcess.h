@@ -1,5 +1,6 @@
 #pragma once
-// Who wrote a journal: the machine's name and the process's number.
+// Who wrote a journal: the machine's name and the process's number; and
+// where the running program's file is.
 #include <cstdint>
 #include <string>
 
@@ -10,5 +11,9 @@ namespace platform {
 std::string hostName();
 
 std::int64_t processId();
+
+// The running program's file, its full path as path bytes (NativePath.h);
+// empty when the system will not say.
+std::string programFile();
 
 } // namespace platform

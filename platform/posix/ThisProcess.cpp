@@ -1,5 +1,7 @@
 #include "platform/ThisProcess.h"
 
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -12,5 +14,12 @@ std::string hostName()
 }
 
 std::int64_t processId() { return ::getpid(); }
+
+std::string programFile()
+{
+    std::error_code failed;
+    const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", failed);
+    return failed ? std::string() : file.string();
+}
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/FirebirdClient.h"
 
+#include "platform/ThisProcess.h"
+
 #include <string>
 
 #include <windows.h>
@@ -16,16 +18,7 @@ constexpr const char* whatToInstall =
 
 std::wstring programFolder()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length == 0) return L".";
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = win32::wideText(programFile());
     const std::size_t separator = path.find_last_of(L"\\/");
     return separator == std::wstring::npos ? L"." : path.substr(0, separator);
 }

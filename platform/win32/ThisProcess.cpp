@@ -14,4 +14,15 @@ std::string hostName()
 
 std::int64_t processId() { return ::GetCurrentProcessId(); }
 
+std::string programFile()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) return win32::bytesOf(std::wstring_view(path.data(), length));
+        path.resize(path.size() * 2);
+    }
+}
+
 } // namespace platform
