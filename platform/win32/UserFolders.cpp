@@ -19,4 +19,6 @@ std::string userDataFolder()
     return bytes;
 }
 
+std::string userConfigFolder() { return userDataFolder(); }
+
 } // namespace platform
