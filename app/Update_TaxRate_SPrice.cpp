@@ -2,6 +2,7 @@
 
 #include "pricing/DecimalRounding.h"
 #include "pricing/RoundToValue.h"
+#include "settings/SettingsFolder.h"
 #include "settings/Validation.h"
 #include "window/ProgramTitle.h"
 #include "window/ResultText.h"
@@ -96,7 +97,8 @@ public:
 Tfrm_Vorn::Tfrm_Vorn(const QString& settingsFolder, app::Dialogs* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      flow_(*this, pathBytes(folderOfSettings(settingsFolder))), qryUpdate(flow_.qryUpdate), qryTemp(flow_.qryTemp),
+      flow_(*this, settings::windowSettingsFolder(pathBytes(folderOfSettings(settingsFolder)))),
+      qryUpdate(flow_.qryUpdate), qryTemp(flow_.qryTemp),
       dbVuraDezter(flow_.dbVuraDezter), RoundValue(flow_.RoundValue)
 {
     if (!dialogs) {

@@ -29,7 +29,9 @@ class Tfrm_Vorn : public QWidget, private window::WindowView {
     window::WindowFlow flow_;
 
 public:
-    // settingsFolder: where "Update.ini" lives; empty means the program's folder.
+    // settingsFolder: the folder taken for the program's, where "Update.ini"
+    // lives unless it can hold none there (settings/SettingsFolder.h); empty
+    // means the program's own folder.
     // dialogs: the seam for every box; null means the real ones.
     explicit Tfrm_Vorn(const QString& settingsFolder = QString(), app::Dialogs* dialogs = nullptr,
                        QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "settings/SettingsFolder.h"
+
 namespace settings {
 
 Entries Settings::read() const
@@ -16,6 +18,7 @@ Entries Settings::read() const
 
 void Settings::write(const Entries& e)
 {
+    makeUserSettingsFolderFor(ini_.path());
     ini_.writeString(settingsSection, "DB_PATH", e.dbPath);
     ini_.writeString(settingsSection, "OLDRATE", e.oldRate);
     ini_.writeString(settingsSection, "NEWRATE", e.newRate);

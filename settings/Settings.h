@@ -1,7 +1,8 @@
 #pragma once
 // The operator's entries as they persist in "Update.ini", section "VORN",
-// beside the program file. The database login lives in the same section but
-// is only ever read, when the session connects, and never written back.
+// beside the program file (or in the user's settings folder, SettingsFolder.h).
+// The database login lives in the same section but is only ever read, when
+// the session connects, and never written back.
 #include "settings/IniFile.h"
 
 #include <cstdint>
@@ -36,6 +37,7 @@ public:
     Entries read() const;
     // Writes the five keys in a fixed order, each on its own; throws IniWriteError
     // at the first key that cannot be written (those before it stay written).
+    // The user's settings folder is made first when it is missing.
     void write(const Entries& entries);
     DatabaseLogin readLogin() const;
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ThisProcess.h"
+#include "settings/SettingsFolder.h"
 #include "winapp/Boxes.h"
 #include "winapp/Utf16.h"
 #include "window/EntryText.h"
@@ -20,8 +21,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     // The shell's folder browser needs a single-threaded apartment.
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const std::string program = platform::programFile();
-    // Update.ini is looked for beside the program file, whatever the working folder.
-    const std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
+    // Update.ini is looked for beside the program file, whatever the working
+    // folder; where it cannot be kept there, in the user's own folder.
+    const std::string folder =
+        settings::windowSettingsFolder(program.substr(0, program.find_last_of("\\/") + 1));
     const std::string title = window::programTitle(program);
     int status = 0;
     try {

@@ -23,16 +23,21 @@ std::string homeFolder()
     throw SystemError(error ? std::strerror(error) : "the user has no home folder");
 }
 
-} // namespace
-
-std::string userDataFolder()
+// The variable when it is absolute (a relative one is to be ignored, as the
+// XDG base directories say), else `fallback` in the home folder.
+std::string xdgFolder(const char* variable, const char* fallback)
 {
-    // A relative XDG_DATA_HOME is to be ignored, as the XDG base directories say.
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return data;
+    if (const char* set = std::getenv(variable); set && *set == '/') return set;
     std::string home = homeFolder();
     if (home.back() != '/') home += '/';
-    return home + ".local/share";
+    return home + fallback;
 }
+
+} // namespace
+
+std::string userDataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
 const char* userDataFolderShown() { return "$XDG_DATA_HOME"; }
 

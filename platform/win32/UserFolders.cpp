@@ -21,4 +21,6 @@ std::string userDataFolder()
 
 const char* userDataFolderShown() { return "%LOCALAPPDATA%"; }
 
+std::string userConfigFolder() { return userDataFolder(); }
+
 } // namespace platform

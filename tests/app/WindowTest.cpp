@@ -3,6 +3,7 @@
 // tests/window.)
 #include "ScriptedDialogs.h"
 #include "app/Update_TaxRate_SPrice.h"
+#include "settings/Settings.h"
 #include "support/OtherPass.h"
 #include "support/TempDatabase.h"
 #include "support/TempFolder.h"
@@ -85,6 +86,30 @@ TEST(Window, CloseWritesNothing)
     w.btnClose->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(std::filesystem::exists(dir / "Update.ini"));
+}
+
+// A program in a folder no one may write (here /proc, where not even root
+// may make a file), with no Update.ini there, as when installed in /usr/bin:
+// its settings go to the user's settings folder, made on the first save.
+TEST(Window, StartedWhereItMayNotWriteSavesInTheUsersFolder)
+{
+    TempFolder home;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / "config").string()));
+    {
+        ScriptedDialogs dialogs;
+        Tfrm_Vorn w("/proc", &dialogs);
+        const std::filesystem::path ini = home / "config" / "update-selling-price" / "Update.ini";
+        EXPECT_EQ(w.IniFileName.toStdString(), ini.string());
+        EXPECT_EQ(w.edOldRate->text(), "6");
+        w.edOldRate->setText("7");
+        w.Button1->click();
+        EXPECT_EQ(dialogs.texts(), QStringList{"Setting Saved"});
+        EXPECT_EQ(settings::Settings(ini.string()).read().oldRate, "7");
+    }
+    if (wasSet) qputenv("XDG_CONFIG_HOME", saved);
+    else qunsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The journals' default home: the user's data folder, which the system names.
+// The journals' default home, the user's data folder, and the window's
+// settings home, the user's config folder: both named by the system.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@ TEST(UserFolders, DataFolderIsTheUsersLocalApplicationData)
     EXPECT_EQ(folder.substr(1, 2), ":\\") << folder;
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(std::u8string(folder.begin(), folder.end()))))
         << folder;
+    EXPECT_EQ(platform::userConfigFolder(), folder);
 }
 #else
 // Sets (or, given nothing, unsets) a variable while it lives.
@@ -39,26 +41,37 @@ private:
     std::optional<std::string> saved_;
 };
 
-TEST(UserFolders, DataFolderFollowsTheXdgRules)
+TEST(UserFolders, DataAndConfigFoldersFollowTheXdgRules)
 {
     const struct {
-        std::optional<std::string> dataHome, home;
-        std::string expected;
-    } cases[] = {
-        {"/data/home", "/home/me", "/data/home"},
-        {"relative/data", "/home/me", "/home/me/.local/share"},  // relative: to be ignored
-        {"", "/home/me/", "/home/me/.local/share"},
-        {std::nullopt, "/home/me", "/home/me/.local/share"},
+        const char* variable;
+        std::string (*folder)();
+        std::string inHome;
+    } kinds[] = {
+        {"XDG_DATA_HOME", platform::userDataFolder, ".local/share"},
+        {"XDG_CONFIG_HOME", platform::userConfigFolder, ".config"},
     };
-    for (const auto& c : cases) {
-        Variable dataHome("XDG_DATA_HOME", c.dataHome), home("HOME", c.home);
-        EXPECT_EQ(platform::userDataFolder(), c.expected);
+    const struct {
+        std::optional<std::string> set, home;
+        std::string expected;  // "~/" stands for the home folder's fallback
+    } cases[] = {
+        {"/set/home", "/home/me", "/set/home"},
+        {"relative/set", "/home/me", "~/"},  // relative: to be ignored
+        {"", "/home/me/", "~/"},
+        {std::nullopt, "/home/me", "~/"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.variable);
+        for (const auto& c : cases) {
+            Variable set(kind.variable, c.set), home("HOME", c.home);
+            EXPECT_EQ(kind.folder(), c.expected == "~/" ? "/home/me/" + kind.inHome : c.expected);
+        }
+        // Without HOME the user database says where home is.
+        Variable set(kind.variable, std::nullopt), home("HOME", std::nullopt);
+        const std::string folder = kind.folder();
+        EXPECT_EQ(folder.front(), '/');
+        EXPECT_TRUE(folder.ends_with("/" + kind.inHome)) << folder;
     }
-    // Without HOME the user database says where home is.
-    Variable dataHome("XDG_DATA_HOME", std::nullopt), home("HOME", std::nullopt);
-    const std::string folder = platform::userDataFolder();
-    EXPECT_EQ(folder.front(), '/');
-    EXPECT_TRUE(folder.ends_with("/.local/share")) << folder;
 }
 #endif
 
