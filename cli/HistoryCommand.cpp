@@ -33,8 +33,8 @@ bool resolvePendingPasses(journal::JournalListing& listing, const CommandLine& l
     if (databases.empty()) return true;
     const Login login = findLogin(line.settingsFile, line.fetchPassword);
 
-    const std::chrono::seconds stallLimit(line.stallTimeoutSeconds);
-    Watchdog watchdog(stallLimit);
+    // Asking a database is all of it "connecting": the connect limit holds.
+    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds), std::chrono::seconds(line.connectTimeoutSeconds));
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     bool allAsked = true;
     for (const auto& [databaseId, database] : databases) {
@@ -49,7 +49,7 @@ bool resolvePendingPasses(journal::JournalListing& listing, const CommandLine& l
                     throw std::runtime_error(database + " is now the database " + reached + ", not " + databaseId);
                 journal::resolvePending(listing, databaseId, session);
             } catch (const std::exception& e) {
-                why = failureText(e, session, watch, stallLimit, "failed");
+                why = failureText(e, session, watch, "failed");
             }
         }
         session.disconnect();
