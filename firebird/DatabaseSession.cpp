@@ -323,6 +323,7 @@ void DatabaseSession::startTransaction(const TransactionOptions& options)
         throw fb::toDatabaseError(e);
     }
     transaction_ = startWith(attachment_, tpb);
+    commitOutcomeUnknown_ = false;  // a commit that came before is no longer the last
 }
 
 void DatabaseSession::commit() { endTransaction(true); }
