@@ -136,7 +136,7 @@ std::string DatabaseSession::relayToServer(const ConnectionParams& params)
     case platform::LinkRelay::State::Reached: break;
     case platform::LinkRelay::State::Failed:
         throw ServerUnreachable("Unable to complete network request to " + server + ": " + relay->failure(),
-                                {isc_network_error});
+                                address.host, port, {isc_network_error});
     case platform::LinkRelay::State::Cut:
         throw DatabaseError("The connection to " + server + " was cut off", {isc_network_error});
     case platform::LinkRelay::State::Reaching:
@@ -192,13 +192,24 @@ Firebird::IAttachment* DatabaseSession::attachWith(const ConnectionParams& param
         if (dpb)
             dpb->dispose();
         DatabaseError failure = fb::toDatabaseError(e);
+        // Asked only because the engine's lock holds the file: whether this
+        // machine's server is the one that holds it, nobody can tell.
+        const std::string held = inProcessFailure ? params.serverName +
+                                                        " is open in another program on this machine: the engine's "
+                                                        "lock holds it (" +
+                                                        inProcessFailure->what() + ")"
+                                                  : std::string();
         if (failure.hasCode(isc_login))
-            throw LoginRefused("The Firebird server holding " + params.serverName + " refused the login of user " +
-                                   params.userName + ": " + failure.what(),
+            throw LoginRefused((inProcessFailure ? held + "; the Firebird server of this machine, asked instead,"
+                                                 : "The Firebird server holding " + params.serverName) +
+                                   " refused the login of user " + params.userName + ": " + failure.what(),
                                failure.codes());
         // The local server could not be asked (none runs): the file is held by
         // some other program on this machine, as the first answer said.
-        if (inProcessFailure) throw *inProcessFailure;
+        if (inProcessFailure)
+            throw DatabaseError(held + ", and no Firebird server here holds it for others to share; close that "
+                                       "program and try again",
+                                inProcessFailure->codes());
         throw failure;
     }
 }

@@ -63,7 +63,15 @@ private:
 // the port, and the system's reason.
 class ServerUnreachable : public DatabaseError {
 public:
-    using DatabaseError::DatabaseError;
+    ServerUnreachable(const std::string& message, std::string host, std::string port, std::vector<long> codes)
+        : DatabaseError(message, std::move(codes)), host_(std::move(host)), port_(std::move(port))
+    {
+    }
+    const std::string& host() const { return host_; }
+    const std::string& port() const { return port_; }
+
+private:
+    std::string host_, port_;
 };
 
 // The server that holds the database refused the user name or password.

@@ -63,10 +63,13 @@ TEST_P(UsageErrors, ExitTwoWithTheMessageAndConnectNothing)
     cli_test::writeBytes(home / "stores.csv", "store,server\r\nWitness," + witness.store() + "\r\n");
     cli_test::writeBytes(home / "open.pw", "s3cret\n");
     std::filesystem::permissions(home / "open.pw", std::filesystem::perms(0644));
+    cli_test::writeBytes(home / "group.pw", "s3cret\n");
+    std::filesystem::permissions(home / "group.pw", std::filesystem::perms(0640));
     const std::map<std::string, std::string> placeholders = {{"STORE", witness.store()},
                                                              {"SETTINGS", (home / "NoTaxCode.ini").string()},
                                                              {"STORES", (home / "stores.csv").string()},
-                                                             {"OPEN_PASSWORD_FILE", (home / "open.pw").string()}};
+                                                             {"OPEN_PASSWORD_FILE", (home / "open.pw").string()},
+                                                             {"GROUP_PASSWORD_FILE", (home / "group.pw").string()}};
     std::vector<std::string> arguments;
     for (const std::string& word : GetParam().arguments)
         arguments.push_back(placeholders.count(word) ? placeholders.at(word) : word);
@@ -128,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--stall-timeout takes a whole number from 1 to 86400"},
         UsageCase{"PasswordFileOthersMayRead", with({"apply", "--db", "STORE", "--fetch-password", "OPEN_PASSWORD_FILE", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
                   "may be read by others than its owner (mode 0644); let only its owner read it: chmod 600"},
+        UsageCase{"PasswordFileItsGroupMayRead", with({"apply", "--db", "STORE", "--fetch-password", "GROUP_PASSWORD_FILE", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "may be read by others than its owner (mode 0640); let only its owner read it: chmod 600"},
         UsageCase{"CsvIntoAFolder", with({"preview", "--db", "STORE", "--csv", "/"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
                   "--csv: cannot write /: it is a folder"},
         UsageCase{"ReportIntoAFolder", with({"apply", "--db", "STORE", "--report", "/", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
