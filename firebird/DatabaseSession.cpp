@@ -89,6 +89,7 @@ DatabaseSession::~DatabaseSession()
 void DatabaseSession::connect(const ConnectionParams& params)
 {
     disconnect();
+    fb::master();  // a missing client is told as such, before any server is reached
     try {
         const bool remote = parseDatabaseAddress(params.serverName).remote();
         const std::string path = remote ? relayToServer(params) : params.serverName;
