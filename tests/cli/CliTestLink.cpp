@@ -171,7 +171,7 @@ TEST_F(LinkTest, TheConnectLimitBoundsEveryMomentOfConnecting)
                                                        stores.back()->path().string()});
     }
     arguments.insert(arguments.end(), {"--db", server.connectionString(near.path()), "--connect-timeout",
-                                       std::to_string(kLimitSeconds), "--stall-timeout", "600"});
+                                       std::to_string(kLimitSeconds), "--stall-timeout", "30"});
     const std::vector<std::string> all = {"apply", "--yes", "--jobs", "8", "--journal-dir", journals.string()};
     std::vector<std::string> line = arguments;
     line.insert(line.end(), all.begin(), all.end());
