@@ -25,7 +25,6 @@
 #include "cli/Terminal.h"
 #include "cli/UsageError.h"
 #include "cli/Watchdog.h"
-#include "platform/ProgramStart.h"
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
@@ -68,7 +67,7 @@ struct ApplyJob : StoreJob {
 };
 
 StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const ApplyJob& job,
-                            firebird::DatabaseSession& session, const Watchdog::Watch& watch)
+                            firebird::DatabaseSession& session, Watchdog::Watch& watch)
 {
     StoreOutcome outcome;
     auto fail = [&](const std::string& text) {
@@ -77,9 +76,7 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
         return outcome;
     };
     job.board.status(index, "connecting");
-    job.runner.connecting(index, store.remote);  // only a server may never answer
     const std::string refused = connectStore(session, store, job.line.connectTimeoutSeconds);
-    job.runner.connecting(index, false);
     if (!refused.empty()) return fail(refused);
     if (interrupted()) return fail(kStoppedText);
 
@@ -107,6 +104,7 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
             return outcome;
         }
 
+        watch.connected();
         update::PassSettings settings;
         settings.oldRateText = job.change.oldRateText;
         settings.newRateText = job.change.newRateText;
@@ -137,13 +135,13 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
         return outcome;
     } catch (const update::UpdateStatementError& e) {
         outcome.journal = journal;
-        return fail(withJournal(failureText(e, session, watch, job.watchdog.stallLimit(), "update failed")));
+        return fail(withJournal(failureText(e, session, watch, "update failed")));
     } catch (const journal::JournalError& e) {
         outcome.journal = journal;
-        return fail(withJournal(failureText(e, session, watch, job.watchdog.stallLimit(), "journal failed")));
+        return fail(withJournal(failureText(e, session, watch, "journal failed")));
     } catch (const std::exception& e) {
         outcome.journal = journal;
-        return fail(withJournal(failureText(e, session, watch, job.watchdog.stallLimit(), "failed")));
+        return fail(withJournal(failureText(e, session, watch, "failed")));
     }
 }
 
@@ -217,7 +215,7 @@ int runApply(const CommandLine& line)
     std::vector<std::string> names;
     for (const StoreTarget& store : request.stores) names.push_back(store.named);
     ProgressBoard board(names, stderrIsTerminal());
-    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds));
+    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds), std::chrono::seconds(line.connectTimeoutSeconds));
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     StoreRunner runner(request.stores.size(), line.jobs);
     ClaimedDatabases claimed;
@@ -226,13 +224,11 @@ int runApply(const CommandLine& line)
         const auto start = std::chrono::steady_clock::now();
         StoreOutcome outcome = applyToStore(request.stores[i], i, job);
         outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        runner.finish(i, [&] {
+        runner.finish([&] {
             outcomes[i] = outcome;
             board.finished(i, outcome.text);
         });
     });
-    for (std::size_t i = 0; i < outcomes.size(); ++i)
-        if (runner.abandoned(i)) outcomes[i].text = kStoppedConnectingText;
     board.close();
 
     // With the report on stdout, the table moves to stderr.
@@ -254,9 +250,6 @@ int runApply(const CommandLine& line)
     } else if (skipped && !failed) {
         tell("stores that already had this change were left alone; --again applies it once more");
     }
-    // A store abandoned with its thread still in the database client: a normal
-    // exit would tear the client down under it.
-    if (runner.anyAbandoned()) platform::endProgramNow(status);
     return status;
 }
 

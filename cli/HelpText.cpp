@@ -89,8 +89,9 @@ std::vector<OptionGroup> optionGroups()
              {"fetch-password", R"(      --fetch-password FILE  the login's password: the first line of FILE
                         (readable by its owner only), or of stdin with "-"
 )"},
-             {"connect-timeout", R"(      --connect-timeout SECONDS  the longest a server may take to answer
-                        the connection (default 15)
+             {"connect-timeout", R"(      --connect-timeout SECONDS  the longest connecting may take: reaching
+                        the server, the login, the wire encryption's set-up
+                        and the checks before the pass (default 15)
 )"},
              {"stall-timeout", R"(      --stall-timeout SECONDS    a store whose server answers nothing for
                         this long is abandoned, nothing changed (default 60)

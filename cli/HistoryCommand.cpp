@@ -34,8 +34,8 @@ bool resolvePendingPasses(journal::JournalListing& listing, const CommandLine& l
     if (databases.empty()) return true;
     const Login login = findLogin(line.settingsFile, line.fetchPassword);
 
-    const std::chrono::seconds stallLimit(line.stallTimeoutSeconds);
-    Watchdog watchdog(stallLimit);
+    // Asking a database is all of it "connecting": the connect limit holds.
+    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds), std::chrono::seconds(line.connectTimeoutSeconds));
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     bool allAsked = true;
     for (const auto& [databaseId, pending] : databases) {
@@ -53,7 +53,7 @@ bool resolvePendingPasses(journal::JournalListing& listing, const CommandLine& l
                                              databaseId);
                 journal::resolvePending(listing, reached, session);
             } catch (const std::exception& e) {
-                why = failureText(e, session, watch, stallLimit, "failed");
+                why = failureText(e, session, watch, "failed");
             }
         }
         session.disconnect();

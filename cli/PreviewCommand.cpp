@@ -22,7 +22,6 @@
 #include "cli/TextTable.h"
 #include "cli/UsageError.h"
 #include "cli/Watchdog.h"
-#include "platform/ProgramStart.h"
 #include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
@@ -65,13 +64,11 @@ std::string noJournalHere(const std::filesystem::path& folder)
 }
 
 StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const PreviewJob& job,
-                              firebird::DatabaseSession& session, const Watchdog::Watch& watch)
+                              firebird::DatabaseSession& session, Watchdog::Watch& watch)
 {
     StorePreview preview;
     job.board.status(index, "connecting");
-    job.runner.connecting(index, store.remote);  // only a server may never answer
     preview.failure = connectStore(session, store, job.line.connectTimeoutSeconds);
-    job.runner.connecting(index, false);
     if (!preview.failure.empty()) return preview;
     if (interrupted()) {
         preview.failure = kStoppedText;
@@ -90,6 +87,7 @@ StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const
         }
         preview.notes = applyingNotes(finding);
         if (!job.journaled.count(header.databaseId)) preview.notes += noJournalHere(job.journalFolder);
+        watch.connected();
         update::PassSettings settings;
         settings.oldRateText = job.change.oldRateText;
         settings.newRateText = job.change.newRateText;
@@ -107,7 +105,7 @@ StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const
             preview.changes = std::move(collector.changes);
         }
     } catch (const std::exception& e) {
-        preview.failure = failureText(e, session, watch, job.watchdog.stallLimit(), "failed");
+        preview.failure = failureText(e, session, watch, "failed");
     }
     return preview;
 }
@@ -216,19 +214,17 @@ int runPreview(const CommandLine& line)
     std::vector<StorePreview> previews(request.stores.size());
     for (StorePreview& preview : previews) preview.failure = "not started";
     ProgressBoard board(names, stderrIsTerminal());
-    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds));
+    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds), std::chrono::seconds(line.connectTimeoutSeconds));
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     StoreRunner runner(request.stores.size(), line.jobs);
     const PreviewJob job{{request.change, folder, line, board, runner, watchdog}, journaled};
     runner.run([&](std::size_t i) {
         StorePreview preview = previewStore(request.stores[i], i, job);
-        runner.finish(i, [&] {
+        runner.finish([&] {
             board.finished(i, outcomeText(preview));
             previews[i] = std::move(preview);
         });
     });
-    for (std::size_t i = 0; i < previews.size(); ++i)
-        if (runner.abandoned(i)) previews[i].failure = "stopped: interrupted while connecting";
     board.close();
 
     // With the CSV on stdout, the report moves to stderr.
@@ -257,9 +253,6 @@ int runPreview(const CommandLine& line)
         tell("stopped: interrupted; no price was changed anywhere");
         status = kInterrupted;
     }
-    // A store abandoned with its thread still in the database client: a normal
-    // exit would tear the client down under it.
-    if (runner.anyAbandoned()) platform::endProgramNow(status);
     return status;
 }
 

@@ -59,7 +59,7 @@ int told(const journal::RevertResult& result)
 
 // Connected, watched: the revert itself and what it says.
 int revertOnSession(const CommandLine& line, const std::filesystem::path& file, firebird::DatabaseSession& session,
-                    const Watchdog::Watch& watch, std::chrono::seconds stallLimit)
+                    Watchdog::Watch& watch)
 {
     journal::RevertResult result;
     try {
@@ -74,12 +74,13 @@ int revertOnSession(const CommandLine& line, const std::filesystem::path& file, 
             tell("nothing was changed");
             return kFailed;
         }
+        watch.connected();
         result = journal::revertJournal(revertable, session, 10, "update-selling-price revert", newRun());
     } catch (const journal::RevertRefused& e) {
         tell(e.what());
         return interrupted() ? kInterrupted : kFailed;
     } catch (const std::exception& e) {
-        const std::string why = failureText(e, session, watch, stallLimit, "revert failed");
+        const std::string why = failureText(e, session, watch, "revert failed");
         tell(why == kStoppedText ? "stopped: interrupted; nothing was changed" : why);
         return interrupted() ? kInterrupted : kFailed;
     }
@@ -112,8 +113,7 @@ int runRevert(const CommandLine& line)
     }
     if (interrupted()) return stopped();
 
-    const std::chrono::seconds stallLimit(line.stallTimeoutSeconds);
-    Watchdog watchdog(stallLimit);
+    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds), std::chrono::seconds(line.connectTimeoutSeconds));
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     int status;
     {
@@ -128,7 +128,7 @@ int runRevert(const CommandLine& line)
         } else if (interrupted()) {
             status = stopped();
         } else {
-            status = revertOnSession(line, file, session, watch, stallLimit);
+            status = revertOnSession(line, file, session, watch);
         }
         session.disconnect();  // still watched
     }

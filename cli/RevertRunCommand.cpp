@@ -136,7 +136,7 @@ struct RevertJob {
 };
 
 void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, firebird::DatabaseSession& session,
-                     const Watchdog::Watch& watch)
+                     Watchdog::Watch& watch)
 {
     StoreOutcome& outcome = store.outcome;
     outcome = {StoreOutcome::Failed, 0, 0, {}, {}};
@@ -145,10 +145,8 @@ void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, f
         return;
     }
     job.board.status(index, "connecting");
-    job.runner.connecting(index, firebird::parseDatabaseAddress(store.journal.database).remote());
     const std::string refused =
         connectDatabase(session, store.login, store.journal.database, job.line.connectTimeoutSeconds);
-    job.runner.connecting(index, false);
     if (!refused.empty()) {
         outcome.text = refused;
         return;
@@ -165,6 +163,7 @@ void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, f
             return;
         }
         job.board.status(index, "putting back " + withThousands(revertable.changed()) + " prices");
+        watch.connected();
         store.result = journal::revertJournal(revertable, session, 10, "update-selling-price revert", job.run);
         store.reverted = true;
         const journal::RevertResult& r = store.result;
@@ -183,7 +182,7 @@ void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, f
     } catch (const journal::RevertRefused& e) {
         outcome.text = "refused: " + oneLine(e.what());
     } catch (const std::exception& e) {
-        outcome.text = failureText(e, session, watch, job.watchdog.stallLimit(), "revert failed");
+        outcome.text = failureText(e, session, watch, "revert failed");
     }
 }
 
@@ -248,7 +247,7 @@ int runRevertRun(const CommandLine& line)
     std::vector<std::string> working;
     for (const std::size_t i : toRevert) working.push_back(names[i]);
     ProgressBoard board(working, stderrIsTerminal());
-    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds));
+    Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds), std::chrono::seconds(line.connectTimeoutSeconds));
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });
     StoreRunner runner(toRevert.size(), line.jobs);
     const RevertJob job{line, run, board, runner, watchdog};
@@ -262,13 +261,11 @@ int runRevertRun(const CommandLine& line)
             session.disconnect();  // still watched: a silent link cannot hold it
         }
         done.outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        runner.finish(k, [&] {
+        runner.finish([&] {
             stores[toRevert[k]] = std::move(done);
             board.finished(k, stores[toRevert[k]].outcome.text);
         });
     });
-    for (std::size_t k = 0; k < toRevert.size(); ++k)
-        if (runner.abandoned(k)) stores[toRevert[k]].outcome.text = kStoppedConnectingText;
     board.close();
 
     std::vector<StoreOutcome> outcomes;
@@ -300,9 +297,6 @@ int runRevertRun(const CommandLine& line)
         tell(kInterruptedRunText);
         status = kInterrupted;
     }
-    // A store abandoned with its thread still in the database client: a normal
-    // exit would tear the client down under it.
-    if (runner.anyAbandoned()) platform::endProgramNow(status);
     return status;
 }
 

@@ -42,6 +42,7 @@ std::string connectDatabase(firebird::DatabaseSession& session, const Login& log
         session.connect(connectionParams(login, database, connectTimeoutSeconds));
         return {};
     } catch (const std::exception& e) {
+        if (interrupted()) return kStoppedConnectingText;
         // The client says "connection rejected" when its time-out runs out.
         const auto waited = std::chrono::steady_clock::now() - start;
         if (firebird::parseDatabaseAddress(database).remote() &&
@@ -52,13 +53,14 @@ std::string connectDatabase(firebird::DatabaseSession& session, const Login& log
 }
 
 std::string failureText(const std::exception& failure, const firebird::DatabaseSession& session,
-                        const Watchdog::Watch& watch, std::chrono::seconds stallLimit, const std::string& what)
+                        const Watchdog::Watch& watch, const std::string& what)
 {
     constexpr const char* kNotKnown = ": whether the prices changed is not known; the journal stays pending until "
                                       "history can ask the store";
     const bool stalled = watch.abandoned() == Watchdog::Abandoned::Stalled;
-    if (stalled && watch.duringCommit()) return noReply(stallLimit.count()) + " during the commit" + kNotKnown;
-    if (stalled) return noReply(stallLimit.count()) + "; nothing changed";
+    const long long limit = watch.abandonedAfter().count();
+    if (stalled && watch.duringCommit()) return noReply(limit) + " during the commit" + kNotKnown;
+    if (stalled) return noReply(limit) + "; nothing changed";
     if (session.commitOutcomeUnknown())
         return "the connection was lost during the commit (" + oneLine(failure.what()) + ")" + kNotKnown;
     if (watch.abandoned() == Watchdog::Abandoned::Interrupted || interrupted()) return kStoppedText;

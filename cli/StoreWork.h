@@ -29,7 +29,8 @@ struct StoreJob {
 journal::JournalInfo passHeader(const StoreTarget& store, const RateChange& change, firebird::DatabaseSession& connected);
 
 // Connects the session to the store; empty when connected, else why not
-// ("connection failed: ..."). Nothing has changed either way.
+// ("connection failed: ...", or kStoppedConnectingText after Ctrl-C).
+// Nothing has changed either way.
 std::string connectStore(firebird::DatabaseSession& session, const StoreTarget& store, int connectTimeoutSeconds);
 // The same for a database named by its file or connection string.
 std::string connectDatabase(firebird::DatabaseSession& session, const Login& login, const std::string& database,
@@ -39,7 +40,7 @@ std::string connectDatabase(firebird::DatabaseSession& session, const Login& log
 // failed ("update failed"): an abandoned link or an interrupt says so
 // instead of the client's own words for a closed connection.
 std::string failureText(const std::exception& failure, const firebird::DatabaseSession& session,
-                        const Watchdog::Watch& watch, std::chrono::seconds stallLimit, const std::string& what);
+                        const Watchdog::Watch& watch, const std::string& what);
 
 // Said of a store after Ctrl-C.
 inline constexpr const char* kStoppedText = "stopped: interrupted, nothing changed";

@@ -12,7 +12,10 @@ constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
 }  // namespace
 
-Watchdog::Watchdog(std::chrono::seconds stallLimit) : stallLimit_(stallLimit), thread_([this] { run(); }) {}
+Watchdog::Watchdog(std::chrono::seconds stallLimit, std::chrono::seconds connectLimit)
+    : stallLimit_(stallLimit), connectLimit_(connectLimit), thread_([this] { run(); })
+{
+}
 
 Watchdog::~Watchdog()
 {
@@ -51,10 +54,14 @@ void Watchdog::look()
         if (watch->abandoned_ != Abandoned::No) continue;
         if (stop) {
             if (watch->session_.abortConnection()) watch->abandoned_ = Abandoned::Interrupted;
-        } else if (watch->calls_.waiting() >= stallLimit_) {
+            continue;
+        }
+        const std::chrono::seconds limit = watch->connecting_ ? connectLimit_ : stallLimit_;
+        if (limit > std::chrono::seconds::zero() && watch->calls_.waiting() >= limit) {
             const bool committing = watch->session_.commitUnderWay();
             if (watch->session_.abortConnection(true)) {
                 watch->duringCommit_ = committing;
+                watch->abandonedAfter_ = limit;
                 watch->abandoned_ = Abandoned::Stalled;
             }
         }

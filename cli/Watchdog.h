@@ -4,6 +4,8 @@
 //   - a store whose server has answered nothing for the stall limit (one call
 //     waiting that long; see firebird/CallWatch.h) is abandoned: its
 //     connection is aborted from this side, even in the middle of a commit;
+//     while a store is still connecting (the attach and the statements
+//     before its pass), the connect limit is the one that holds;
 //   - after Ctrl-C every connection is aborted at once, except one whose
 //     commit is under way: that commit is left to finish.
 // The server rolls back whatever an aborted connection had not committed.
@@ -21,12 +23,11 @@ namespace cli {
 
 class Watchdog {
 public:
-    explicit Watchdog(std::chrono::seconds stallLimit);
+    Watchdog(std::chrono::seconds stallLimit, std::chrono::seconds connectLimit);
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    std::chrono::seconds stallLimit() const { return stallLimit_; }
     // Looks again now (an interrupt came).
     void wake();
 
@@ -41,7 +42,12 @@ public:
         Watch(const Watch&) = delete;
         Watch& operator=(const Watch&) = delete;
 
+        // The store's pass begins: from now on the stall limit holds.
+        void connected() { connecting_ = false; }
+
         Abandoned abandoned() const { return abandoned_; }
+        // The limit it was abandoned after, had it stalled.
+        std::chrono::seconds abandonedAfter() const { return abandonedAfter_; }
         // Abandoned while its commit was under way: nobody knows whether it committed.
         bool duringCommit() const { return duringCommit_; }
 
@@ -50,7 +56,9 @@ public:
         Watchdog& watchdog_;
         firebird::DatabaseSession& session_;
         const firebird::CallWatch& calls_;
+        std::atomic<bool> connecting_{true};
         std::atomic<Abandoned> abandoned_{Abandoned::No};
+        std::chrono::seconds abandonedAfter_{0};  // set before abandoned_
         std::atomic<bool> duringCommit_{false};
     };
 
@@ -59,6 +67,7 @@ private:
     void look();
 
     std::chrono::seconds stallLimit_;
+    std::chrono::seconds connectLimit_;
     std::mutex mutex_;
     std::condition_variable wakeUp_;
     bool stopping_ = false;

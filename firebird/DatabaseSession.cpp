@@ -4,14 +4,19 @@
 #include <chrono>
 #include <memory>
 
+#include "firebird/DatabaseAddress.h"
 #include "firebird/FirebirdCall.h"
 #include "firebird/Query.h"
 #include "firebird/StatementTransaction.h"
+#include "platform/LinkRelay.h"
+#include "platform/SystemError.h"
 
 namespace firebird {
 namespace {
 
 constexpr int kDialect = 3;
+// Where a connection string names no port.
+constexpr const char* kDefaultPort = "3050";
 
 std::vector<unsigned char> buildTpb(Firebird::ThrowStatusWrapper* status, bool snapshot,
                                     int lockTimeoutSeconds, bool readOnly)
@@ -84,23 +89,77 @@ DatabaseSession::~DatabaseSession()
 void DatabaseSession::connect(const ConnectionParams& params)
 {
     disconnect();
+    fb::master();  // a missing client is told as such, before any server is reached
     try {
-        attachment_ = attachWith(params, params.config);
-    } catch (const DatabaseError& failure) {
-        if (!failure.hasCode(isc_already_opened)) throw;
-        // A local server holds the file, so its engine and ours cannot share
-        // it: ask that server alone, whose answer (a refused login, say) is
-        // the one that tells the operator what to do.
-        attachment_ = attachWith(params, "Providers = Loopback\n" + params.config, &failure);
+        const bool remote = parseDatabaseAddress(params.serverName).remote();
+        const std::string path = remote ? relayToServer(params) : params.serverName;
+        try {
+            attachment_ = attachWith(params, path, params.config);
+        } catch (const DatabaseError& failure) {
+            if (remote || !failure.hasCode(isc_already_opened)) throw;
+            // A local server holds the file, so its engine and ours cannot share
+            // it: ask that server alone, whose answer (a refused login, say) is
+            // the one that tells the operator what to do.
+            attachment_ = attachWith(params, path, "Providers = Loopback\n" + params.config, &failure);
+        }
+    } catch (...) {
+        dropRelay();
+        throw;
     }
     std::lock_guard lock(abortMutex_);
+    if (relay_) relay_->cutAt(platform::LinkRelay::Clock::time_point::max());  // attached in time
     attachment_->addRef();
     abortHandle_ = attachment_;
     aborted_ = false;
 }
 
-Firebird::IAttachment* DatabaseSession::attachWith(const ConnectionParams& params, const std::string& config,
-                                                   const DatabaseError* inProcessFailure)
+std::string DatabaseSession::relayToServer(const ConnectionParams& params)
+{
+    using Clock = platform::LinkRelay::Clock;
+    const DatabaseAddress address = parseDatabaseAddress(params.serverName);
+    const std::string port = address.port.empty() ? kDefaultPort : address.port;
+    const std::string server = "host \"" + address.host + "\" port " + port;
+    const Clock::time_point deadline = params.connectTimeoutSeconds > 0
+                                           ? Clock::now() + std::chrono::seconds(params.connectTimeoutSeconds)
+                                           : Clock::time_point::max();
+    platform::LinkRelay* relay;
+    try {
+        auto made = std::make_unique<platform::LinkRelay>(address.host, port);
+        relay = made.get();
+        relay->cutAt(deadline);  // however far the attach has come by then
+        std::lock_guard lock(abortMutex_);
+        relay_ = std::move(made);
+        aborted_ = false;
+    } catch (const platform::SystemError& e) {
+        throw DatabaseError("Unable to open a connection to " + server + ": " + e.what(), {isc_network_error});
+    }
+    switch (relay->waitReached(deadline)) {
+    case platform::LinkRelay::State::Reached: break;
+    case platform::LinkRelay::State::Failed:
+        throw ServerUnreachable("Unable to complete network request to " + server + ": " + relay->failure(),
+                                address.host, port, {isc_network_error});
+    case platform::LinkRelay::State::Cut:
+        throw DatabaseError("The connection to " + server + " was cut off", {isc_network_error});
+    case platform::LinkRelay::State::Reaching:
+        throw DatabaseError("No reply from " + server + " within " + std::to_string(params.connectTimeoutSeconds) +
+                                " s",
+                            {isc_network_error});
+    }
+    return "127.0.0.1/" + std::to_string(relay->port()) + ":" + address.path;
+}
+
+void DatabaseSession::dropRelay()
+{
+    std::unique_ptr<platform::LinkRelay> relay;
+    {
+        std::lock_guard lock(abortMutex_);
+        relay = std::move(relay_);
+    }
+    relay.reset();  // its threads end with the link, outside the lock
+}
+
+Firebird::IAttachment* DatabaseSession::attachWith(const ConnectionParams& params, const std::string& path,
+                                                   const std::string& config, const DatabaseError* inProcessFailure)
 {
     fb::Status status;
     Firebird::IXpbBuilder* dpb = nullptr;
@@ -116,9 +175,8 @@ Firebird::IAttachment* DatabaseSession::attachWith(const ConnectionParams& param
             dpb->insertInt(status.wrapper(), isc_dpb_connect_timeout, params.connectTimeoutSeconds);
         if (!config.empty()) dpb->insertString(status.wrapper(), isc_dpb_config, config.c_str());
         Firebird::IProvider* dispatcher = fb::master()->getDispatcher();
-        // Used as given: the caller joins folder and file with the platform's
-        // separator, exactly as validation checked them.
-        const std::string& path = params.serverName;
+        // A file's path is used as given: the caller joins folder and file with
+        // the platform's separator, exactly as validation checked them.
         Firebird::IAttachment* attachment = nullptr;
         try {
             attachment = dispatcher->attachDatabase(status.wrapper(), path.c_str(),
@@ -135,13 +193,24 @@ Firebird::IAttachment* DatabaseSession::attachWith(const ConnectionParams& param
         if (dpb)
             dpb->dispose();
         DatabaseError failure = fb::toDatabaseError(e);
+        // Asked only because the engine's lock holds the file: whether this
+        // machine's server is the one that holds it, nobody can tell.
+        const std::string held = inProcessFailure ? params.serverName +
+                                                        " is open in another program on this machine: the engine's "
+                                                        "lock holds it (" +
+                                                        inProcessFailure->what() + ")"
+                                                  : std::string();
         if (failure.hasCode(isc_login))
-            throw LoginRefused("The Firebird server holding " + params.serverName + " refused the login of user " +
-                                   params.userName + ": " + failure.what(),
+            throw LoginRefused((inProcessFailure ? held + "; the Firebird server of this machine, asked instead,"
+                                                 : "The Firebird server holding " + params.serverName) +
+                                   " refused the login of user " + params.userName + ": " + failure.what(),
                                failure.codes());
         // The local server could not be asked (none runs): the file is held by
         // some other program on this machine, as the first answer said.
-        if (inProcessFailure) throw *inProcessFailure;
+        if (inProcessFailure)
+            throw DatabaseError(held + ", and no Firebird server here holds it for others to share; close that "
+                                       "program and try again",
+                                inProcessFailure->codes());
         throw failure;
     }
 }
@@ -228,14 +297,22 @@ void DatabaseSession::disconnect()
     if (status.failed())
         attachment_->release();
     attachment_ = nullptr;
-    std::lock_guard lock(abortMutex_);
-    abortHandle_->release();
-    abortHandle_ = nullptr;
+    {
+        std::lock_guard lock(abortMutex_);
+        abortHandle_->release();
+        abortHandle_ = nullptr;
+    }
+    dropRelay();
 }
 
 bool DatabaseSession::abortConnection(bool evenDuringCommit)
 {
     std::lock_guard lock(abortMutex_);
+    if (!abortHandle_ && relay_ && !relay_->wasCut()) {
+        relay_->cut();  // the attach under way fails at once
+        aborted_ = true;
+        return true;
+    }
     if (!abortHandle_ || (committing_ && !evenDuringCommit))
         return false;
     // The client closes its socket at once, without a word to the server.
@@ -258,6 +335,7 @@ void DatabaseSession::startTransaction(const TransactionOptions& options)
         throw fb::toDatabaseError(e);
     }
     transaction_ = startWith(attachment_, tpb);
+    commitOutcomeUnknown_ = false;  // a commit that came before is no longer the last
 }
 
 void DatabaseSession::commit() { endTransaction(true); }

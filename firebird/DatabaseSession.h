@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,10 @@ class IAttachment;
 class ITransaction;
 }  // namespace Firebird
 
+namespace platform {
+class LinkRelay;
+}
+
 namespace firebird {
 
 struct ConnectionParams {
@@ -22,8 +27,8 @@ struct ConnectionParams {
     // A database file path (opened in-process, or through a local server
     // that already holds it), or "host:path" for a server; used as given.
     std::string serverName;
-    // The longest a server may take to answer the attach; 0 leaves it to the
-    // client (which may wait for ever on a link that died silently).
+    // The longest the whole attach to a server may take: reaching it, the
+    // login's exchanges and the wire encryption's set-up; 0 sets no limit.
     int connectTimeoutSeconds = 0;
     // Client settings for this connection alone, firebird.conf lines such
     // as "RemoteServicePort = 3051"; usually empty.
@@ -51,6 +56,22 @@ public:
 
 private:
     std::vector<long> codes_;
+};
+
+// The server named by a "host[/port]:path" could not be reached: no such
+// host, nothing listening on the port, no route. what() names the host and
+// the port, and the system's reason.
+class ServerUnreachable : public DatabaseError {
+public:
+    ServerUnreachable(const std::string& message, std::string host, std::string port, std::vector<long> codes)
+        : DatabaseError(message, std::move(codes)), host_(std::move(host)), port_(std::move(port))
+    {
+    }
+    const std::string& host() const { return host_; }
+    const std::string& port() const { return port_; }
+
+private:
+    std::string host_, port_;
 };
 
 // The server that holds the database refused the user name or password.
@@ -94,7 +115,10 @@ public:
     // whose file a local server holds (tills attached) is opened through that
     // server; when it refuses the login, its answer is what the caller sees,
     // not the in-process engine's "Database already opened with engine
-    // instance".
+    // instance". A server named by "host[/port]:path" is reached through a
+    // relay of this process (platform/LinkRelay.h), so that the attach can be
+    // cut off at any moment: by connectTimeoutSeconds, or by
+    // abortConnection(); ServerUnreachable when it cannot be reached.
     void connect(const ConnectionParams& params);
     // Ends every open result, rolls back an explicit transaction still open
     // and detaches; does nothing when not connected.
@@ -102,7 +126,8 @@ public:
     bool connected() const { return attachment_ != nullptr; }
 
     // From any thread: closes the connection from this side at once, for a
-    // server that answers nothing (see CallWatch.h) or a stop. A call waiting
+    // server that answers nothing (see CallWatch.h) or a stop; an attach to a
+    // server still under way is cut off the same way. A call waiting
     // for the server returns with the client's error, every later call fails,
     // and the server rolls back what was not committed. A commit under way is
     // left to finish unless `evenDuringCommit`: aborted there, nobody knows
@@ -143,8 +168,12 @@ private:
     // One attach with `config` as the connection's own settings; a failure
     // is thrown as DatabaseError, or as LoginRefused. When `inProcessFailure`
     // is given, any other failure throws that instead.
-    Firebird::IAttachment* attachWith(const ConnectionParams& params, const std::string& config,
-                                      const DatabaseError* inProcessFailure = nullptr);
+    Firebird::IAttachment* attachWith(const ConnectionParams& params, const std::string& path,
+                                      const std::string& config, const DatabaseError* inProcessFailure = nullptr);
+    // Starts the relay to the server of a "host[/port]:path" and waits until
+    // it reached the server; returns the name to attach to, through it.
+    std::string relayToServer(const ConnectionParams& params);
+    void dropRelay();
     void attach(detail::SessionResource* resource);
     void detach(detail::SessionResource* resource);
     void requireConnected() const;
@@ -157,6 +186,8 @@ private:
     // A reference of its own to the attachment, so that another thread can
     // abort it however far a disconnect has come; guarded by abortMutex_.
     Firebird::IAttachment* abortHandle_ = nullptr;
+    // The relay to a server, while connected to one; guarded by abortMutex_.
+    std::unique_ptr<platform::LinkRelay> relay_;
     std::mutex abortMutex_;
     std::atomic<bool> aborted_{false};
     std::atomic<bool> committing_{false};

@@ -84,6 +84,14 @@ std::string displayTime(const std::string& journalTime)
     return text;
 }
 
+void markReverted(const std::filesystem::path& file, const std::string& by) noexcept
+{
+    try {
+        appendJournalState(file, JournalState::Reverted, by);
+    } catch (...) {
+    }
+}
+
 bool appendJournalState(const std::filesystem::path& file, JournalState state, const std::string& note)
 {
     const files::Handle handle = files::openForAppending(file);

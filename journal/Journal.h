@@ -173,6 +173,12 @@ Journal readJournal(const std::filesystem::path& file);
 // writing it. Throws JournalError when it cannot be written.
 bool appendJournalState(const std::filesystem::path& file, JournalState state, const std::string& note = {});
 
+// Marks a journal "reverted" by the revert journal named `by`, once that
+// revert is known to be committed. A journal that cannot be written is left
+// as it was: the revert's own journal names the one it undid, which is what
+// counts.
+void markReverted(const std::filesystem::path& file, const std::string& by) noexcept;
+
 // The current local time as the journal writes it.
 std::string journalTimeNow();
 // That instant in local time, as the journal writes it: "2026-12-14T21:03:11+01:00".

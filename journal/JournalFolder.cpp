@@ -45,6 +45,23 @@ bool inEffect(const JournalInfo& journal, const std::vector<JournalInfo>& all, i
     return false;
 }
 
+// A revert found committed: the journal it undid says so too, as it would
+// have had the revert's commit come back.
+void markRevertedBy(JournalListing& listing, const JournalInfo& revert)
+{
+    for (JournalInfo& undone : listing.journals) {
+        if (undone.file.filename() != revert.reverts || undone.databaseId != revert.databaseId) continue;
+        markReverted(undone.file, revert.file.filename().string());
+        try {
+            const JournalInfo now = readJournalInfo(undone.file);
+            undone.state = now.state;
+            undone.stateNote = now.stateNote;
+        } catch (const JournalError&) {
+            // Listed as it was read before.
+        }
+    }
+}
+
 }  // namespace
 
 JournalListing listJournals(const std::filesystem::path& folder)
@@ -121,6 +138,7 @@ void resolvePending(JournalListing& listing, const JournalInfo& database, firebi
             info.stateNote = note;
             if (found == JournalState::Committed) info.committedAt = info.pendingAt;
         }
+        if (found == JournalState::Committed && info.kind == JournalKind::Revert) markRevertedBy(listing, info);
     }
 }
 

@@ -132,6 +132,11 @@ void JournalWriter::committed() noexcept
     }
 }
 
+void JournalWriter::failed(const firebird::DatabaseSession& session, const std::string& why) noexcept
+{
+    if (!session.commitOutcomeUnknown()) rolledBack(why);
+}
+
 void JournalWriter::rolledBack(const std::string& why) noexcept
 {
     try {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "firebird/DatabaseSession.h"
 #include "journal/FileAccess.h"
 #include "journal/Journal.h"
 #include "journal/JournalSeal.h"
@@ -42,6 +43,10 @@ public:
     void committed() noexcept override;
     // The pass failed, was stopped, or had nothing to do: nothing was changed, and why.
     void rolledBack(const std::string& why) noexcept;
+    // The pass failed on this session: rolled back, and why, unless its
+    // commit was cut off on the way; then nobody knows whether it committed,
+    // and the journal stays "pending" for the database to decide on the next look.
+    void failed(const firebird::DatabaseSession& session, const std::string& why) noexcept;
 
 private:
     void write(const std::string& text);

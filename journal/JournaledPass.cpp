@@ -18,8 +18,7 @@ update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird
             journal.rolledBack(kAlreadyChangedNote);
         return report;
     } catch (const std::exception& failure) {
-        // A commit cut off under way stays "pending": the database tells later.
-        if (!session.commitOutcomeUnknown()) journal.rolledBack(failure.what());
+        journal.failed(session, failure.what());
         throw;
     } catch (...) {
         journal.rolledBack("unexpected failure");

@@ -181,15 +181,11 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
             connected.rollback();
         } catch (...) {
         }
-        undo->rolledBack(failure.what());
+        undo->failed(connected, failure.what());
         throw;
     }
     undo->committed();
-    try {
-        appendJournalState(journal.file, JournalState::Reverted, result.journal.filename().string());
-    } catch (const JournalError&) {
-        // The revert's own journal names the one it undid; that is what counts.
-    }
+    markReverted(journal.file, result.journal.filename().string());
     return result;
 }
 

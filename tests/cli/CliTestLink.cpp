@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <chrono>
+
 #include "CliTestFixture.h"
 #include "HeldRows.h"
 #include "support/DelayProxy.h"
@@ -68,12 +70,21 @@ protected:
 
 TEST_F(LinkTest, AStoreThatStopsAnsweringIsAbandonedAndTheOthersGoOn)
 {
-    auto program = startAndCutTheLink(
-        apply({"--db", farStore(), "--db", server.connectionString(near.path()), "--stall-timeout", "2"}));
+    // Abandoned once its call has waited the limit: that call may have begun
+    // up to the till's lock wait (1 s) before the link died, never later.
+    constexpr auto kLimit = std::chrono::seconds(3);
+    constexpr auto kEarliest = kLimit - std::chrono::milliseconds(1500);
+    constexpr auto kLatest = kLimit + std::chrono::seconds(3);
+    auto program = startAndCutTheLink(apply({"--db", farStore(), "--db", server.connectionString(near.path()),
+                                             "--stall-timeout", std::to_string(kLimit.count())}));
+    const auto silent = std::chrono::steady_clock::now();
     const auto result = program->finish();
+    const auto took = std::chrono::steady_clock::now() - silent;
 
     EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
-    EXPECT_NE(tableLine(result.out, farStore()).find("no reply for 2 s; nothing changed"), std::string::npos)
+    EXPECT_GE(took, kEarliest);
+    EXPECT_LT(took, kLatest);
+    EXPECT_NE(tableLine(result.out, farStore()).find("no reply for 3 s; nothing changed"), std::string::npos)
         << result.out;
     EXPECT_NE(tableLine(result.out, server.connectionString(near.path())).find("applied"), std::string::npos)
         << result.out;
@@ -124,6 +135,64 @@ TEST_F(LinkTest, TheConnectLimitEndsAnAttachThatGetsNoReply)
               std::string::npos)
         << interrupted.out;
     EXPECT_EQ(farNow(), farBefore);
+}
+
+// Links that die at moments of the connecting, told by the bytes carried:
+// during the login's exchanges, the wire encryption's start, the encrypted
+// attach, and the statements before the pass. Each such store fails alone
+// once the connect limit has passed, not much later; the others are applied
+// and the program ends by itself.
+TEST_F(LinkTest, TheConnectLimitBoundsEveryMomentOfConnecting)
+{
+    using Direction = DelayProxy::Direction;
+    struct Moment {
+        Direction direction;
+        std::size_t bytes;
+    };
+    const Moment moments[] = {
+        {Direction::ToClient, 180},   // within the server's login answer
+        {Direction::ToServer, 540},   // within the client's proof
+        {Direction::ToServer, 600},   // within the start of the wire encryption
+        {Direction::ToClient, 460},   // within the attach's answer
+        {Direction::ToClient, 520},   // the statements before the pass
+    };
+    constexpr int kLimitSeconds = 2;
+    constexpr auto kMargin = std::chrono::seconds(4);
+    std::vector<std::unique_ptr<TempDatabase>> stores;
+    std::vector<std::unique_ptr<DelayProxy>> links;
+    std::vector<std::string> arguments;
+    for (const Moment& moment : moments) {
+        stores.push_back(std::make_unique<TempDatabase>(TempDatabase::Contents::SchemaAndDemoData));
+        stores.back()->serveThrough(server);
+        links.push_back(std::make_unique<DelayProxy>(server.port()));
+        links.back()->goSilentAfter(moment.direction, moment.bytes);
+        links.back()->start();
+        arguments.insert(arguments.end(), {"--db", "127.0.0.1/" + std::to_string(links.back()->port()) + ":" +
+                                                       stores.back()->path().string()});
+    }
+    arguments.insert(arguments.end(), {"--db", server.connectionString(near.path()), "--connect-timeout",
+                                       std::to_string(kLimitSeconds), "--stall-timeout", "30"});
+    const std::vector<std::string> all = {"apply", "--yes", "--jobs", "8", "--journal-dir", journals.string()};
+    std::vector<std::string> line = arguments;
+    line.insert(line.end(), all.begin(), all.end());
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = run(change(line), login);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_GE(took, std::chrono::seconds(kLimitSeconds));
+    EXPECT_LT(took, std::chrono::seconds(kLimitSeconds) + kMargin) << result.out;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const std::string store = arguments[2 * i + 1];
+        EXPECT_NE(tableLine(result.out, store).find("no reply for " + std::to_string(kLimitSeconds) +
+                                                    " s; nothing changed"),
+                  std::string::npos)
+            << "silent " << (moments[i].direction == Direction::ToServer ? "to the server" : "to the client")
+            << " after " << moments[i].bytes << " bytes:\n"
+            << result.out;
+    }
+    EXPECT_NE(tableLine(result.out, server.connectionString(near.path())).find("applied"), std::string::npos)
+        << result.out;
 }
 
 }  // namespace

@@ -162,4 +162,19 @@ TEST_F(RevertThroughTheProgram, RefusesAnEditedJournalSayingWhatAndWhere)
     }
 }
 
+// This test's own in-process session holds the file: the engine's lock, not
+// a server, keeps the program out, and the message says so.
+TEST_F(RevertThroughTheProgram, AFileAnotherProgramHasOpenIsToldAsSuch)
+{
+    db.adminSession();  // opens the file in this process, as another program would
+    const auto result = run({"revert", journal.string(), "--yes"});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find(db.path().string() + " is open in another program on this machine: the engine's lock "
+                                                   "holds it"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("The Firebird server holding"), std::string::npos) << result.err;
+    EXPECT_EQ(cli_test::storedRows(db.adminSession()), applied);
+}
+
 }  // namespace

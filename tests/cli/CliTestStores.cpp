@@ -70,7 +70,14 @@ TEST_F(Stores, FourAtOnceOneUnreachable)
     const auto result = applyTo(all);
     EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
     for (const std::string& store : stores) EXPECT_NE(tableLine(result.out, store).find("applied"), std::string::npos) << result.out;
-    EXPECT_NE(tableLine(result.out, unreachable).find("connection failed"), std::string::npos) << result.out;
+    // Where it tried and what to check, not the client's words alone.
+    const std::string port = unreachable.substr(10, unreachable.find(':') - 10);
+    EXPECT_NE(tableLine(result.out, unreachable)
+                  .find("connection failed: Unable to complete network request to host \"127.0.0.1\" port " + port +
+                        ": Connection refused; check that the Firebird server of 127.0.0.1 is running, that it "
+                        "listens on port " + port + ", and that no firewall between here and there blocks that port"),
+              std::string::npos)
+        << result.out;
     EXPECT_EQ(cli_test::storedRows(first.adminSession()), expected);
     EXPECT_EQ(cli_test::storedRows(second.adminSession()), expected);
     EXPECT_EQ(cli_test::storedRows(served.adminSession()), expected);

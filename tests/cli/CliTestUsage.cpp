@@ -66,6 +66,8 @@ TEST_P(UsageErrors, ExitTwoWithTheMessageAndConnectNothing)
     std::filesystem::permissions(home / "open.pw", std::filesystem::perms(0644));
     cli_test::writeBytes(home / "empty.pw", "\n");
     std::filesystem::permissions(home / "empty.pw", std::filesystem::perms(0600));
+    cli_test::writeBytes(home / "group.pw", "s3cret\n");
+    std::filesystem::permissions(home / "group.pw", std::filesystem::perms(0640));
     // The first store is fine; the quote opened on line 3 would swallow the rest of the file.
     cli_test::writeBytes(home / "unclosed.csv", "store,database\r\nFirst," + witness.store() + "\r\n\"Second," +
                                                     witness.store() + "\r\nThird," + witness.store() + "\r\n");
@@ -77,6 +79,7 @@ TEST_P(UsageErrors, ExitTwoWithTheMessageAndConnectNothing)
                                                              {"UNCLOSED_STORES", (home / "unclosed.csv").string()},
                                                              {"FIFO", (home / "fifo").string()},
                                                              {"OPEN_PASSWORD_FILE", (home / "open.pw").string()},
+                                                             {"GROUP_PASSWORD_FILE", (home / "group.pw").string()},
                                                              {"EMPTY_PASSWORD_FILE", (home / "empty.pw").string()}};
     std::vector<std::string> arguments;
     for (const std::string& word : GetParam().arguments)
@@ -150,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--stall-timeout takes a whole number from 1 to 86400"},
         UsageCase{"PasswordFileOthersMayRead", with({"apply", "--db", "STORE", "--fetch-password", "OPEN_PASSWORD_FILE", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
                   "may be read by others than its owner (mode 0644); let only its owner read it: chmod 600"},
+        UsageCase{"PasswordFileItsGroupMayRead", with({"apply", "--db", "STORE", "--fetch-password", "GROUP_PASSWORD_FILE", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "may be read by others than its owner (mode 0640); let only its owner read it: chmod 600"},
         UsageCase{"CsvIntoAFolder", with({"preview", "--db", "STORE", "--csv", "/"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
                   "--csv: cannot write /: it is a folder"},
         UsageCase{"ReportIntoAFolder", with({"apply", "--db", "STORE", "--report", "/", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -141,6 +144,94 @@ TEST_F(SilentLinkTest, TheConnectTimeoutBoundsAnAttachThatGetsNoReply)
     EXPECT_NE(attach.get(), "connected");
     EXPECT_FALSE(session.connected());
     EXPECT_EQ(link.accepted(), 1);
+}
+
+// Moments of the login (Srp's exchanges, the wire encryption's start, the
+// encrypted attach), told by the bytes the link carried before it died.
+struct LoginMoment {
+    DelayProxy::Direction direction;
+    std::size_t bytes;
+};
+constexpr LoginMoment kLoginMoments[] = {
+    {DelayProxy::Direction::ToServer, 250},  // within the client's first message
+    {DelayProxy::Direction::ToClient, 0},    // the server's first answer lost
+    {DelayProxy::Direction::ToClient, 180},  // within the server's login answer
+    {DelayProxy::Direction::ToServer, 540},  // within the client's proof
+    {DelayProxy::Direction::ToClient, 380},  // within the answer to the proof
+    {DelayProxy::Direction::ToServer, 600},  // within the start of the wire encryption
+    {DelayProxy::Direction::ToClient, 430},  // within its answer
+    {DelayProxy::Direction::ToServer, 700},  // within the encrypted attach
+    {DelayProxy::Direction::ToClient, 460},  // within the attach's answer
+};
+
+std::string described(const LoginMoment& moment)
+{
+    return std::string(moment.direction == DelayProxy::Direction::ToServer ? "to the server" : "to the client") +
+           " after " + std::to_string(moment.bytes) + " bytes";
+}
+
+// Every moment at once, each through a link of its own: the attach ends
+// after its limit, not much later, and never sooner.
+TEST_F(SilentLinkTest, TheConnectTimeoutBoundsEveryMomentOfTheLogin)
+{
+    constexpr int kLimitSeconds = 2;
+    constexpr auto kMargin = 3s;
+    struct Attempt {
+        std::unique_ptr<DelayProxy> link;
+        std::future<std::pair<std::string, std::chrono::steady_clock::duration>> outcome;
+    };
+    std::vector<Attempt> attempts;
+    for (const LoginMoment& moment : kLoginMoments) {
+        Attempt& attempt = attempts.emplace_back();
+        attempt.link = std::make_unique<DelayProxy>(server.port());
+        attempt.link->goSilentAfter(moment.direction, moment.bytes);
+        attempt.link->start();
+        firebird::ConnectionParams through = params;
+        through.serverName = "127.0.0.1/" + std::to_string(attempt.link->port()) + ":" + db.path().string();
+        through.connectTimeoutSeconds = kLimitSeconds;
+        attempt.outcome = std::async(std::launch::async, [through] {
+            const auto start = std::chrono::steady_clock::now();
+            DatabaseSession attaching;
+            try {
+                attaching.connect(through);
+                return std::make_pair(std::string("connected"), std::chrono::steady_clock::now() - start);
+            } catch (const DatabaseError& e) {
+                return std::make_pair(std::string(e.what()), std::chrono::steady_clock::now() - start);
+            }
+        });
+    }
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        SCOPED_TRACE(described(kLoginMoments[i]));
+        ASSERT_EQ(attempts[i].outcome.wait_for(kPatience), std::future_status::ready);
+        const auto [text, took] = attempts[i].outcome.get();
+        EXPECT_NE(text, "connected");
+        EXPECT_GE(took, std::chrono::seconds(kLimitSeconds));
+        EXPECT_LT(took, std::chrono::seconds(kLimitSeconds) + kMargin);
+    }
+}
+
+// With no limit, only an abort ends a login that gets no answer: at once.
+TEST_F(SilentLinkTest, AnAbortEndsALoginUnderWay)
+{
+    link.goSilentAfter(DelayProxy::Direction::ToClient, 180);
+    auto attach = std::async(std::launch::async, [&] {
+        try {
+            session.connect(params);
+            return std::string("connected");
+        } catch (const DatabaseError& e) {
+            return std::string(e.what());
+        }
+    });
+    std::this_thread::sleep_for(kSurelyStuck);
+    ASSERT_EQ(attach.wait_for(0s), std::future_status::timeout) << "the login came back through a silent link";
+    const auto aborted = std::chrono::steady_clock::now();
+    EXPECT_TRUE(session.abortConnection());
+    ASSERT_EQ(attach.wait_for(kPatience), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - aborted, 1s);
+    EXPECT_NE(attach.get(), "connected");
+    EXPECT_FALSE(session.connected());
+    session.connect(server.connectionParams(db.path()));  // the session is usable again
+    EXPECT_TRUE(session.connected());
 }
 
 // In process there is no link, but a stop aborts the same way: the next call

@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 struct Chunk {
     Clock::time_point due;
     std::string bytes;
+    bool last = false;  // the link goes silent once it is passed on
 };
 
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
@@ -215,32 +216,47 @@ void DelayProxy::reapFinishedLinks()
 void DelayProxy::relay(int from, int to, Link& link)
 {
     std::deque<Chunk> queue;
+    const int way = from == link.client ? 0 : 1;
+    const std::atomic<std::ptrdiff_t>& silentAfter = silentAfter_[way];
+    const auto silent = [&] { return silent_ || silentWay_[way]; };
+    std::size_t carried = 0;
+    bool lastQueued = false;
     bool sourceOpen = true;
     bool healthy = true;
     char buffer[64 * 1024];
     // A silent link neither passes bytes nor tells of a close: it only waits for stop().
-    while (healthy && (sourceOpen || !queue.empty() || silent_)) {
+    while (healthy && (sourceOpen || !queue.empty() || silent())) {
         pollfd fds[2] = {{stopFd_, POLLIN, 0}, {sourceOpen ? from : -1, POLLIN, 0}};
         timespec wait{};
-        if (ppoll(fds, 2, silent_ ? nullptr : waitUntil(queue, wait), nullptr) < 0 && errno != EINTR)
+        if (ppoll(fds, 2, silent() ? nullptr : waitUntil(queue, wait), nullptr) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
             break;
         if (fds[1].revents) {
             const ssize_t n = read(from, buffer, sizeof buffer);
-            if (n > 0)
-                queue.push_back({Clock::now() + halfTrip_.load(), std::string(buffer, std::size_t(n))});
-            else if (n == 0 || errno != EINTR)
+            if (n > 0 && !lastQueued) {
+                std::size_t size = std::size_t(n);
+                const std::ptrdiff_t limit = silentAfter.load();
+                if (limit >= 0 && carried + size >= std::size_t(limit)) {
+                    size = std::size_t(limit) - carried;
+                    lastQueued = true;
+                }
+                carried += size;
+                queue.push_back({Clock::now() + halfTrip_.load(), std::string(buffer, size), lastQueued});
+            } else if (n > 0) {
+                // past the count: lost on the way
+            } else if (n == 0 || errno != EINTR)
                 sourceOpen = false;
         }
-        if (silent_)
+        if (silent())
             queue.clear();  // lost on the way
         while (healthy && !queue.empty() && queue.front().due <= Clock::now()) {
             healthy = sendAll(to, queue.front().bytes);
+            if (queue.front().last) silent_ = true;
             queue.pop_front();
         }
     }
-    if (silent_) {
+    if (silent()) {
         // stop() closes both sockets.
     } else if (healthy) {
         shutdown(to, SHUT_WR);  // the end of the stream, after its last byte

@@ -6,9 +6,11 @@
 // pointing a client at port() instead of the server's is all it takes.
 //
 // The link can also die as a VPN does: goSilent() stops every byte both
-// ways without closing anything, so neither end learns of it.
+// ways without closing anything, so neither end learns of it; goSilentAfter()
+// does so at a moment chosen by the bytes carried, not by the clock.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,6 +38,16 @@ public:
     // From now on nothing passes, on open links and new ones alike (a new
     // connection is accepted, then never answered); nothing is closed.
     void goSilent() { silent_ = true; }
+    enum class Direction { ToServer, ToClient };
+    // The same one way only: what goes the other way still passes (a
+    // request reaches the server, its answer never comes back).
+    void goSilent(Direction direction) { silentWay_[static_cast<int>(direction)] = true; }
+    // Goes silent once a connection has carried `bytes` in that direction:
+    // the chunk that reaches the count is cut there and passes no further.
+    void goSilentAfter(Direction direction, std::size_t bytes)
+    {
+        silentAfter_[static_cast<int>(direction)] = static_cast<std::ptrdiff_t>(bytes);
+    }
     // Connections accepted so far, the silent ones included.
     int accepted() const { return accepted_; }
 
@@ -56,6 +68,8 @@ private:
     std::vector<std::unique_ptr<Link>> links_;
     std::vector<int> unanswered_;  // clients accepted while silent
     std::atomic<bool> silent_{false};
+    std::atomic<std::ptrdiff_t> silentAfter_[2] = {-1, -1};  // per Direction; -1: never
+    std::atomic<bool> silentWay_[2] = {false, false};          // per Direction
     std::atomic<int> accepted_{0};
 };
 

@@ -138,6 +138,56 @@ TEST_P(PriceWriterTest, AFailedRowIsNamedWithWhatToDo)
     }
 }
 
+// A till set a price within a cent of this pass's new one: that is no sign
+// of another pass of this change, only the very new price is. The row is
+// priced again from what it holds now, never kept as "already changed".
+TEST_P(PriceWriterTest, APriceNearTheNewOneIsPricedAgainNotTakenAsAlreadyChanged)
+{
+    const char* near[] = {"10.701", "10.699", "10.704", "10.7001"};
+    const char* codes[] = {"1001", "1002", "1003", "1004"};
+    struct Form {
+        const char* name;
+        bool trigger;  // in process a table with a trigger is written row by row, else in counted runs
+    };
+    for (const Form form : {Form{"counted runs where they apply", false}, Form{"with a trigger", true}}) {
+        SCOPED_TRACE(form.name);
+        db.execute("DELETE FROM MAS_PLU");
+        if (form.trigger)
+            db.execute("CREATE TRIGGER PLU_TOUCH FOR MAS_PLU BEFORE UPDATE AS BEGIN NEW.M_NAME = NEW.M_NAME; END");
+        insert({"MAS_PLU", "01", "1000", "10.60", "00000001"});
+        for (std::size_t i = 0; i < std::size(near); ++i)
+            insert({"MAS_PLU", "01", codes[i], near[i], "00000001"});
+        told.clear();
+        session.startTransaction(update::passTransaction());
+        update::PriceWriter w(
+            session, plus(), 1,
+            {[&](const PriceWrite& write, const StoredPrice& after) {
+                 told.push_back("applied " + write.code + " " + after.text());
+             },
+             [&](const PriceWrite& write) -> std::optional<PriceWrite> {
+                 told.push_back("missed " + write.code);
+                 const double now = storedPrice("MAS_PLU", "01", write.code);
+                 if (StoredPrice::ofDouble(now) == write.guard) return std::nullopt;
+                 return change(write.code, now, "10.71");  // as the pass prices the newest value
+             },
+             [&](const PriceWrite& write) { told.push_back("already " + write.code); }},
+            GetParam());
+        w.add(change("1000", 10.6, "10.7"));
+        for (const char* code : codes) w.add(change(code, 10.6, "10.7"));
+        w.flush();
+        session.commit();
+        std::vector<std::string> expected = {"applied 1000 10.7"};
+        for (std::size_t i = 0; i < std::size(near); ++i) {
+            const std::string code = codes[i];
+            expected.push_back("missed " + code);
+            expected.push_back("applied " + code + " 10.71");
+            EXPECT_EQ(storedPrice("MAS_PLU", "01", code), 10.71) << near[i];
+        }
+        EXPECT_EQ(told, expected);
+        if (form.trigger) db.execute("DROP TRIGGER PLU_TOUCH");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, PriceWriterTest,
                          ::testing::Values(WriteWay::PerRow, WriteWay::Typed, WriteWay::Packed),
                          [](const auto& info) {
