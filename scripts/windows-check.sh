@@ -49,7 +49,7 @@ wineserver -p30
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 echo "Tests under Wine (those that need Firebird run only in the Linux build):"
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
+ctest --test-dir "$build" --output-on-failure --timeout 900 -j"$(nproc)" || status=$?
 # The prefix's wineserver, and the display, end with the script.
 echo "Windows check: build $((built - started)) s, Wine $((SECONDS - built)) s"
 exit $status
