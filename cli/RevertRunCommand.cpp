@@ -69,7 +69,7 @@ std::string runIdOf(const CommandLine& line)
         const std::string takes = "--run takes a run id (as history and the report show it: "
                                   "20261214T200311Z-k3x9qa8m) or the --report file of that run";
         if (looksLikePath(given) && !std::filesystem::exists(given, ec))
-            throw UsageError("--run: no such file; " + takes.substr(std::string("--run ").size()));
+            throw UsageError("--run: no such file; " + takes);
         throw UsageError(takes);
     }
     if (line.report && std::filesystem::equivalent(given, *line.report, ec))
