@@ -71,7 +71,7 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
 {
     StoreOutcome outcome;
     auto fail = [&](const std::string& text) {
-        outcome.kind = StoreOutcome::Failed;
+        outcome.kind = failureKind(text);
         outcome.text = text;
         return outcome;
     };
@@ -183,7 +183,7 @@ int runApply(const CommandLine& line)
     } catch (const std::exception& e) {
         throw UsageError(std::string("--report: ") + e.what());
     }
-    std::vector<StoreOutcome> outcomes(request.stores.size(), {StoreOutcome::Failed, 0, 0, "not started", {}});
+    std::vector<StoreOutcome> outcomes(request.stores.size(), {StoreOutcome::NotStarted, 0, 0, kNotStartedText, {}});
     auto writeReport = [&] {
         if (!reportFile) return true;
         try {
@@ -238,7 +238,7 @@ int runApply(const CommandLine& line)
     const bool reported = writeReport();
     bool failed = !reported, skipped = false, anyJournal = false;
     for (const StoreOutcome& o : outcomes) {
-        failed = failed || o.kind == StoreOutcome::Failed;
+        failed = failed || o.fellShort();
         skipped = skipped || o.kind == StoreOutcome::Skipped;
         anyJournal = anyJournal || !o.journal.empty();
     }

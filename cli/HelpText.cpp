@@ -35,8 +35,9 @@ const CommandHelp kCommandHelp[] = {
 )"},
     {Command::Revert, "revert JOURNAL [--yes] [--settings FILE | --journal-dir DIR] [LIMITS]",
      R"(      Put back the prices that JOURNAL's pass replaced, exactly. Rows
-      changed since are left alone and listed. JOURNAL may be a file name
-      from the history, looked for in the journal folder.
+      changed since are left alone and listed. JOURNAL may be a bare file
+      name from the history: with --journal-dir or --settings it is that
+      journal folder's, never the current folder's.
   revert --run RUN [--yes] [--jobs N] [--report FILE] [--stores FILE]
          [--settings FILE | --journal-dir DIR] [LIMITS]
       Take back a whole run: every store that run RUN (its id, as history

@@ -40,6 +40,18 @@ std::filesystem::path journalFolder(const std::optional<std::filesystem::path>& 
     return dataHome() / kProgramFolder / kJournalFolder;
 }
 
+std::filesystem::path journalNamed(const std::filesystem::path& given,
+                                   const std::optional<std::filesystem::path>& journalDir,
+                                   const std::optional<std::filesystem::path>& settingsFile)
+{
+    if (given.has_parent_path()) return madeAbsolute(given);
+    const std::filesystem::path inFolder = journalFolder(journalDir, settingsFile) / given;
+    if (journalDir || settingsFile) return inFolder;
+    std::error_code ec;
+    return std::filesystem::exists(given, ec) || !std::filesystem::exists(inFolder, ec) ? madeAbsolute(given)
+                                                                                         : inFolder;
+}
+
 std::string defaultJournalFolderText()
 {
     const char separator = static_cast<char>(std::filesystem::path::preferred_separator);

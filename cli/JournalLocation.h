@@ -19,6 +19,15 @@ std::filesystem::path journalFolder(const std::optional<std::filesystem::path>& 
 //   "journal folder: /home/ho/.local/share/update-selling-price/journal (the default: no --journal-dir or --settings)"
 void tellJournalFolder(const std::optional<std::filesystem::path>& journalDir,
                        const std::optional<std::filesystem::path>& settingsFile);
+// The journal file revert JOURNAL names, made absolute (the revert's own
+// journal goes beside it, and its neighbours tell whether it was reverted
+// before). A bare name (no folder part), as history lists it, given with
+// --journal-dir or --settings is that journal folder's, whatever the current
+// folder holds; otherwise the file as named, or, when there is none, the
+// default journal folder's file of that name.
+std::filesystem::path journalNamed(const std::filesystem::path& given,
+                                   const std::optional<std::filesystem::path>& journalDir,
+                                   const std::optional<std::filesystem::path>& settingsFile);
 // The last of them, as help shows it on this system:
 // "$XDG_DATA_HOME/update-selling-price/journal", "%LOCALAPPDATA%\update-selling-price\journal".
 std::string defaultJournalFolderText();

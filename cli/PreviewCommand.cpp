@@ -212,7 +212,7 @@ int runPreview(const CommandLine& line)
     std::vector<std::string> names;
     for (const StoreTarget& store : request.stores) names.push_back(store.named);
     std::vector<StorePreview> previews(request.stores.size());
-    for (StorePreview& preview : previews) preview.failure = "not started";
+    for (StorePreview& preview : previews) preview.failure = kNotStartedText;
     ProgressBoard board(names, stderrIsTerminal());
     Watchdog watchdog(std::chrono::seconds(line.stallTimeoutSeconds), std::chrono::seconds(line.connectTimeoutSeconds));
     const OnInterrupt wakeWatchdog([&watchdog] { watchdog.wake(); });

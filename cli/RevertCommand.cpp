@@ -24,22 +24,6 @@
 namespace cli {
 namespace {
 
-// A bare file name, as history lists it, is looked for in the journal folder.
-std::filesystem::path journalFile(const CommandLine& line)
-{
-    const std::filesystem::path given = line.journal;
-    std::error_code ec;
-    std::filesystem::path found = given;
-    if (!std::filesystem::exists(given, ec) && !given.has_parent_path()) {
-        const std::filesystem::path inFolder = journalFolder(line.journalDir, line.settingsFile) / given;
-        if (std::filesystem::exists(inFolder, ec)) found = inFolder;
-    }
-    // The revert's own journal goes beside it, and its neighbours tell
-    // whether it was reverted before: it needs its folder.
-    const std::filesystem::path absolute = std::filesystem::absolute(found, ec);
-    return ec ? found : absolute;
-}
-
 int stopped()
 {
     tell("stopped: interrupted; nothing was changed");
@@ -95,7 +79,8 @@ int runRevert(const CommandLine& line)
     if (line.run) return runRevertRun(line);
     if (line.settingsFile) requireReadableSettings(*line.settingsFile);
     requireConsentPossible(line.yes);
-    const std::filesystem::path file = journalFile(line);
+    const std::filesystem::path file = journalNamed(line.journal, line.journalDir, line.settingsFile);
+    tell("reverting " + shown(file));
     const Login login = findLogin(line.settingsFile, line.fetchPassword);
 
     journal::JournalInfo journal;

@@ -44,12 +44,19 @@ struct RunStore {
     journal::JournalInfo journal;
     std::string name;  // the store's name in its stores file, else its database
     std::string notInEffect;  // why it is not reverted, when it is not
-    StoreOutcome outcome{StoreOutcome::Failed, 0, 0, "not started", {}};
+    StoreOutcome outcome{StoreOutcome::NotStarted, 0, 0, kNotStartedText, {}};
     Login login;
     std::string problem;  // known before connecting (its password file cannot be used)
     journal::RevertResult result;
     bool reverted = false;  // its revert ran to its end (committed or found nothing to do)
 };
+
+// A value meant as a file: it has a folder part or ends in .csv.
+bool looksLikePath(const std::string& given)
+{
+    const std::filesystem::path path(given);
+    return path.has_parent_path() || path.extension() == ".csv" || given.find('/') != std::string::npos;
+}
 
 // RUN as given: an id, else the report of that run.
 std::string runIdOf(const CommandLine& line)
@@ -58,9 +65,13 @@ std::string runIdOf(const CommandLine& line)
     if (isRunId(given)) return given;
     std::error_code ec;
     // Not repeated unless it is a file: an argument typed by mistake may be a password.
-    if (!std::filesystem::is_regular_file(given, ec))
-        throw UsageError("--run takes a run id (as history and the report show it: 20261214T200311Z-k3x9qa8m) or "
-                         "the --report file of that run");
+    if (!std::filesystem::is_regular_file(given, ec)) {
+        const std::string takes = "--run takes a run id (as history and the report show it: "
+                                  "20261214T200311Z-k3x9qa8m) or the --report file of that run";
+        if (looksLikePath(given) && !std::filesystem::exists(given, ec))
+            throw UsageError("--run: no such file; " + takes);
+        throw UsageError(takes);
+    }
     if (line.report && std::filesystem::equivalent(given, *line.report, ec))
         throw UsageError("--report would replace the report of the run to revert: give it another file");
     try {
@@ -193,7 +204,7 @@ int statusOf(const std::vector<RunStore>& stores)
     bool failed = false, leftAlone = false, nothingBack = false;
     for (const RunStore& store : stores) {
         if (!store.notInEffect.empty()) continue;
-        failed = failed || store.outcome.kind == StoreOutcome::Failed;
+        failed = failed || store.outcome.fellShort();
         leftAlone = leftAlone || (store.reverted && store.result.leftAloneCount > 0);
         nothingBack = nothingBack || (store.reverted && !store.result.recorded());
     }
@@ -258,6 +269,7 @@ int runRevertRun(const CommandLine& line)
             firebird::DatabaseSession session;
             Watchdog::Watch watch(watchdog, session);
             revertOnSession(done, k, job, session, watch);
+            if (done.outcome.kind == StoreOutcome::Failed) done.outcome.kind = failureKind(done.outcome.text);
             session.disconnect();  // still watched: a silent link cannot hold it
         }
         done.outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

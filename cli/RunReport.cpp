@@ -21,7 +21,9 @@ const char* outcomeName(StoreOutcome::Kind kind)
     switch (kind) {
     case StoreOutcome::Applied: return "applied";
     case StoreOutcome::Skipped: return "skipped";
-    case StoreOutcome::Failed: break;
+    case StoreOutcome::Failed:
+    case StoreOutcome::Stopped:
+    case StoreOutcome::NotStarted: break;
     }
     return "failed";
 }

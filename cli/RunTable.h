@@ -5,6 +5,8 @@
 //   North    1,234      4.2  applied, journal pass-....csv
 //   South        -      0.3  failed: connection failed: ...
 //   total    1,234      4.5  1 applied, 0 skipped, 1 failed; 1,234 prices changed
+// with ", 2 stopped" and ", 3 not started" after "failed" when Ctrl-C stopped
+// stores or came before their turn.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -7,6 +7,7 @@
 
 #include "cli/ChangeRequest.h"
 #include "cli/Progress.h"
+#include "cli/RunReport.h"
 #include "cli/StoreRunner.h"
 #include "cli/StoreTarget.h"
 #include "cli/Watchdog.h"
@@ -49,5 +50,14 @@ inline constexpr const char* kInterruptedRunText =
     "interrupted: stores marked \"stopped\" or \"not started\" were not changed; the others are as the table says";
 // Said of a store abandoned after Ctrl-C while its server had not answered the attach.
 inline constexpr const char* kStoppedConnectingText = "stopped: interrupted while connecting, nothing changed";
+// Said of a store whose turn never came.
+inline constexpr const char* kNotStartedText = "not started";
+
+// A store that did not go through, by what is said of it: Stopped when Ctrl-C
+// stopped it (either text above, a journal named after it or not), else Failed.
+inline StoreOutcome::Kind failureKind(const std::string& text)
+{
+    return text.starts_with("stopped: interrupted") ? StoreOutcome::Stopped : StoreOutcome::Failed;
+}
 
 }  // namespace cli

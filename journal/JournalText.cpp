@@ -48,8 +48,9 @@ std::string leftAloneText(const RevertResult& result)
 {
     const std::int64_t left = result.leftAloneCount;
     if (left == 0) return {};
-    return withThousands(left) + (left == 1 ? " row was" : " rows were") +
-           " changed since the pass and left as they are now" +
+    return withThousands(left) +
+           (left == 1 ? " row was changed since the pass and left as it is now"
+                      : " rows were changed since the pass and left as they are now") +
            (result.leftAlone.size() < static_cast<std::size_t>(left)
                 ? " (the first " + withThousands(static_cast<std::int64_t>(result.leftAlone.size())) + " listed)"
                 : std::string()) +

@@ -2,7 +2,8 @@
 # Checks the packages in dist/ from their files, as scripts/package.sh made
 # them. The Debian package: its files, its dependencies, that apt would
 # install it here (simulated), and, unpacked into a scratch root, that its
-# command line runs and its manual page is found there. The zip: that it
+# command line runs and its manual page (compressed) is found there, with the
+# copyright file beside README.Debian. The zip: that it
 # holds README.txt and every program its build made, nothing else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +32,8 @@ same_lines "the files of $deb" "$(sort <<'FILES'
 ./usr/bin/Update_TaxRate_SPrice_Vorn
 ./usr/bin/update-selling-price
 ./usr/share/doc/update-selling-price/README.Debian
-./usr/share/man/man1/update-selling-price.1
+./usr/share/doc/update-selling-price/copyright
+./usr/share/man/man1/update-selling-price.1.gz
 FILES
 )" "$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)"
 
@@ -52,7 +54,12 @@ dpkg-deb -x "$deb" "$root"
 shown=$("$root/usr/bin/update-selling-price" --version) || fail "the installed update-selling-price --version failed"
 [ "$shown" = "update-selling-price $version" ] || fail "the installed update-selling-price --version says '$shown'"
 page=$(MANPATH="$root/usr/share/man" man -w update-selling-price) || fail "man -w finds no installed manual page"
-[ "$page" = "$root/usr/share/man/man1/update-selling-price.1" ] || fail "man -w finds '$page', not the installed page"
+[ "$page" = "$root/usr/share/man/man1/update-selling-price.1.gz" ] || fail "man -w finds '$page', not the installed page"
+# gzip -9n: no file name or time in its header (flags and time all zero), so a rebuild makes the same bytes.
+header=$(od -An -tx1 -j3 -N5 "$root/usr/share/man/man1/update-selling-price.1.gz" | tr -d ' \n')
+[ "$header" = 0000000000 ] || fail "the manual page was not compressed with gzip -n (header bytes 3-7: $header)"
+zcat "$root/usr/share/man/man1/update-selling-price.1.gz" | cmp -s - cli/update-selling-price.1 ||
+  fail "the installed manual page is not cli/update-selling-price.1"
 
 # --- The zip: README.txt and the programs build-windows/ made ---
 folder=update-selling-price-${version}-windows-x64

@@ -222,6 +222,11 @@ TEST_P(StopAt, ApplyAndPreviewStopWithNothingChanged)
 
         EXPECT_EQ(result.exitStatus, 130) << result.out << result.err;
         EXPECT_NE(result.out.find("stopped: interrupted, nothing changed"), std::string::npos) << result.out;
+        if (command == "apply") {
+            EXPECT_NE(cli_test::tableLine(result.out, "total").find("0 applied, 0 skipped, 0 failed, 1 stopped;"),
+                      std::string::npos)
+                << result.out;
+        }
         EXPECT_EQ(cli_test::storedRows(db.adminSession()), before);
         EXPECT_EQ(cli_test::readBytes(csv), "the old file\n");
     }

@@ -89,26 +89,40 @@ TEST_F(RevertThroughTheProgram, RefusesWithoutTerminalOrYes)
     EXPECT_EQ(cli_test::journalFiles(journals).size(), 1u);
 }
 
-// The journal named as history shows it, without its folder.
-TEST_F(RevertThroughTheProgram, FindsABareJournalNameBesideTheSettingsFile)
+// The journal named as history shows it, without its folder, with the
+// journal folder given by --settings or --journal-dir: that folder's, even
+// when the current folder holds a file of the same name; the program says
+// which file it reverts.
+class RevertByBareName : public RevertThroughTheProgram {
+protected:
+    void revertFromAFolderWithADecoy(const std::vector<std::string>& folderOption)
+    {
+        const cli_test::TempFolder current;
+        cli_test::writeBytes(current / journal.filename().string(), "garbage\n");
+        cli_test::ProgramEnvironment inCurrent;
+        inCurrent.workingFolder = current.path();
+        std::vector<std::string> arguments = {"revert", journal.filename().string(), "--yes"};
+        arguments.insert(arguments.end(), folderOption.begin(), folderOption.end());
+        db.disconnectAdmin();
+        const auto result = run(arguments, inCurrent);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_NE(result.err.find("reverting " + journal.string() + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(cli_test::storedRows(db.adminSession()), original);
+        EXPECT_EQ(cli_test::journalFiles(journals).size(), 2u) << "the revert's own journal goes beside it";
+    }
+};
+
+TEST_F(RevertByBareName, BesideTheSettingsFile)
 {
     const auto settings = home / "Update.ini";
     cli_test::writeSettings(settings, {"DB_USER=BVTTOY"});
     ASSERT_EQ(journal.parent_path(), settings.parent_path() / "journal");
-    db.disconnectAdmin();
-    const auto result = run({"revert", journal.filename().string(), "--yes", "--settings", settings.string()});
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(cli_test::storedRows(db.adminSession()), original);
+    revertFromAFolderWithADecoy({"--settings", settings.string()});
 }
 
-// The same name with the journal folder given: history --journal-dir's names work as they stand.
-TEST_F(RevertThroughTheProgram, FindsABareJournalNameInTheJournalFolderGiven)
+TEST_F(RevertByBareName, InTheJournalFolderGiven)
 {
-    db.disconnectAdmin();
-    const auto result = run({"revert", journal.filename().string(), "--yes", "--journal-dir", journals.string()});
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(cli_test::storedRows(db.adminSession()), original);
-    EXPECT_EQ(cli_test::journalFiles(journals).size(), 2u) << "the revert's own journal goes beside it";
+    revertFromAFolderWithADecoy({"--journal-dir", journals.string()});
 }
 
 // A journal edited by hand is refused before anything changes, the message

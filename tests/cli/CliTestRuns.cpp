@@ -259,6 +259,9 @@ TEST_F(Runs, CtrlCStopsTheRevertOfARun)
     EXPECT_EQ(records[0].at("outcome"), "failed");
     EXPECT_EQ(records[0].at("message").rfind("stopped: interrupted", 0), 0u) << records[0].at("message");
     EXPECT_EQ(records[1].at("message"), "not started");
+    EXPECT_NE(cli_test::tableLine(result.out, "total").find("0 reverted, 0 skipped, 0 failed, 1 stopped, 1 not started;"),
+              std::string::npos)
+        << result.out;
 }
 
 // The case of the window's change looked at without --settings: preview says

@@ -68,9 +68,11 @@ struct ChildArguments {
     std::vector<std::string> envTexts;
     std::vector<char*> argv;
     std::vector<char*> envp;
+    std::string workingFolder;
 
     ChildArguments(const std::vector<std::string>& arguments, const ProgramEnvironment& environment)
-        : argvTexts{UPDATE_SELLING_PRICE_PROGRAM}, envTexts(childEnvironment(environment))
+        : argvTexts{UPDATE_SELLING_PRICE_PROGRAM}, envTexts(childEnvironment(environment)),
+          workingFolder(environment.workingFolder.string())
     {
         argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
         argv = pointersTo(argvTexts);
@@ -79,6 +81,7 @@ struct ChildArguments {
     [[noreturn]] void exec(const std::set<int>& closedStreams)
     {
         for (const int stream : closedStreams) ::close(stream);
+        if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(127);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

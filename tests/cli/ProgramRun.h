@@ -34,6 +34,7 @@ struct ProgramEnvironment {
     // RunningProgram: stdin a pipe that stays open and empty until the
     // program ends, as a script's pipe whose writer waits.
     bool inputStaysOpen = false;
+    std::filesystem::path workingFolder = {};  // empty: the test's own
 };
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramEnvironment& environment = {});

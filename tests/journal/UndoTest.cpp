@@ -94,7 +94,7 @@ TEST_P(UndoTest, LeavesAnEditedRowAloneAndListsIt)
     const journal::UndoOutcome outcome = undo(pass);
     EXPECT_TRUE(outcome.changed);
     const bool numeric = GetParam() == PriceColumn::Numeric;
-    const std::string listed = std::string("1 row was changed since the pass and left as they are now:\nMAS_PLU 01 / 1001: ") +
+    const std::string listed = std::string("1 row was changed since the pass and left as it is now:\nMAS_PLU 01 / 1001: ") +
                                (numeric ? "10.60 -> 10.70" : "10.6 -> 10.7") + ", now 12.34";
     EXPECT_NE(outcome.text.find("Restored 4 prices; journal "), std::string::npos) << outcome.text;
     EXPECT_NE(outcome.text.find("\n" + listed), std::string::npos) << outcome.text;

@@ -220,7 +220,7 @@ TEST_P(UndoFlowTest, PutsBackEveryPriceButTheOneEditedSinceAndListsIt)
     EXPECT_EQ(view.shown[1].text.rfind("Put back " + pass.prices + " prices of ", 0), 0u) << view.shown[1].text;
     const std::string& told = view.shown[2].text;
     EXPECT_EQ(told.rfind("Restored " + update::withThousands(total - 1) + " prices; journal ", 0), 0u) << told;
-    EXPECT_NE(told.find("\n1 row was changed since the pass and left as they are now:\nMAS_PLU 01 / P77: "),
+    EXPECT_NE(told.find("\n1 row was changed since the pass and left as it is now:\nMAS_PLU 01 / P77: "),
               std::string::npos)
         << told;
     EXPECT_NE(told.find(", now 12.34"), std::string::npos) << told;
