@@ -1,5 +1,7 @@
 #include "app/UndoDialog.h"
 
+#include "window/UndoListText.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,18 +23,19 @@ UndoDialog::UndoDialog(const std::vector<journal::UndoEntry>& journals, const QS
     setWindowTitle(title);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(journals.empty() ? "No change to this database is journaled here."
-                                                  : "Changes to this database, newest first:",
-                                 this));
+    layout->addWidget(new QLabel(journals.empty() ? window::kNothingJournaled : window::kUndoListHeading, this));
     list_ = new QTreeWidget(this);
     list_->setObjectName("journals");
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setHeaderLabels({"When", "Change", "Prices", "Outcome", "Program", "Host"});
+    QStringList captions;
+    for (const char* caption : window::kUndoListColumns) captions << caption;
+    list_->setHeaderLabels(captions);
     for (const journal::UndoEntry& entry : journals) {
-        auto* item = new QTreeWidgetItem(list_, {text(entry.when), text(entry.change), text(entry.prices),
-                                                 text(entry.outcome), text(entry.program), text(entry.host)});
-        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        QStringList cells;
+        for (const std::string& cell : window::undoListRow(entry)) cells << text(cell);
+        auto* item = new QTreeWidgetItem(list_, cells);
+        item->setTextAlignment(int(window::kUndoListPricesColumn), Qt::AlignRight | Qt::AlignVCenter);
     }
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(list_);

@@ -259,17 +259,22 @@ void Tfrm_Vorn::setProgressMaximum(int maximum) { ProgressBar1->setMaximum(maxim
 void Tfrm_Vorn::setProgress(int position) { ProgressBar1->setValue(position); }
 void Tfrm_Vorn::setTableLabel(const std::string& t) { lblTable->setText(text(t)); }
 
-void Tfrm_Vorn::setEnabled(window::Control c, bool enabled)
+void Tfrm_Vorn::setEnabled(window::Control c, bool enabled) { control(c)->setEnabled(enabled); }
+
+void Tfrm_Vorn::parkKeyboard(bool parked)
 {
-    QWidget* w = control(c);
-    // A disabled control loses the focus to the next one ("Close", often):
-    // the one that had it gets it back, so Enter does not close the window.
-    if (!enabled && focusWidget() == w) focusBeforeLock_ = w;
-    w->setEnabled(enabled);
-    if (enabled && w == focusBeforeLock_) {
-        focusBeforeLock_ = nullptr;
-        w->setFocus(Qt::OtherFocusReason);
+    if (parked) {
+        focusBeforePark_ = focusWidget();
+        // The window itself takes no key; Tab finds no control to go to.
+        btnClose->setFocusPolicy(Qt::NoFocus);
+        setFocus(Qt::OtherFocusReason);
+        return;
     }
+    btnClose->setFocusPolicy(Qt::StrongFocus);
+    QWidget* back = focusBeforePark_ && focusBeforePark_ != this && focusBeforePark_->isEnabled() ? focusBeforePark_
+                                                                                                 : btnExecute;
+    focusBeforePark_ = nullptr;
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 void Tfrm_Vorn::handlePendingEvents() { QCoreApplication::processEvents(); }

@@ -108,13 +108,14 @@ private:
     void setProgress(int position) override;
     void setTableLabel(const std::string& text) override;
     void setEnabled(window::Control control, bool enabled) override;
+    void parkKeyboard(bool parked) override;
     void handlePendingEvents() override;
     char decimalSeparator() const override;
     void closeWindow() override;
 
     std::unique_ptr<app::Dialogs> ownDialogs_;
     app::Dialogs* dialogs_;
-    // The control that had the focus when the flow disabled it, to have it back.
-    QWidget* focusBeforeLock_ = nullptr;
+    // The control that had the focus when the keyboard was parked, to have it back.
+    QWidget* focusBeforePark_ = nullptr;
     bool closing_ = false;
 };

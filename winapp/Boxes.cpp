@@ -66,9 +66,10 @@ void informationBox(HWND owner, const std::wstring& title, const std::wstring& t
     ::MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK);
 }
 
-BoxAnswer confirmationBox(HWND owner, const std::wstring& caption, const std::wstring& text)
+BoxAnswer confirmationBox(HWND owner, const std::wstring& caption, const std::wstring& text, BoxAnswer defaultButton)
 {
-    return yesNoBox(owner, caption, text, MB_DEFBUTTON1, {IDNO, closedByTitleBar});
+    return yesNoBox(owner, caption, text, defaultButton == BoxAnswer::No ? MB_DEFBUTTON2 : MB_DEFBUTTON1,
+                    {IDNO, closedByTitleBar});
 }
 
 BoxAnswer questionBox(HWND owner, const std::wstring& title, const std::wstring& text)

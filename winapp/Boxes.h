@@ -12,9 +12,9 @@ enum class BoxAnswer { Yes, No, Closed };
 
 // Text and "OK", no icon; Enter and Escape press OK.
 void informationBox(HWND owner, const std::wstring& title, const std::wstring& text);
-// Question icon, Yes (the default) and No; Escape answers No, the title bar's
-// close box answers neither (Closed).
-BoxAnswer confirmationBox(HWND owner, const std::wstring& caption, const std::wstring& text);
+// Question icon, Yes and No, `defaultButton` (Yes or No) the default; Escape
+// answers No, the title bar's close box answers neither (Closed).
+BoxAnswer confirmationBox(HWND owner, const std::wstring& caption, const std::wstring& text, BoxAnswer defaultButton);
 // A question whose safe answer is No: No is the default, and Escape and the
 // close box answer it too.
 BoxAnswer questionBox(HWND owner, const std::wstring& title, const std::wstring& text);

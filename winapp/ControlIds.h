@@ -24,6 +24,14 @@ enum ControlId : int {
     idProgressBar1,
     idLblTable,
     idButton1,
+    idBtnUndo,
+};
+
+// The undo dialog's ("Undo…"): its "Close" is IDCANCEL, which Escape sends.
+enum UndoDialogId : int {
+    idUndoHeading = 200,
+    idUndoList,
+    idUndoButton,
 };
 
 } // namespace winapp

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "winapp/Boxes.h"
+#include "winapp/UndoDialog.h"
 #include "winapp/Utf16.h"
 #include "window/EntryText.h"
 #include "window/ProgramTitle.h"
+#include "window/ResultText.h"
 
 namespace winapp {
 namespace {
@@ -54,6 +56,8 @@ const Placed layout[] = {
     {idEdDBPath, WC_EDITW, L"", child | stop | ES_AUTOHSCROLL, 8, 24, 361, 24, Font::Large},
     {idBtnBrowse, WC_BUTTONW, L"...", child | stop | BS_PUSHBUTTON, 370, 24, 25, 25, Font::Small},
     {idButton1, WC_BUTTONW, L"Save Setting", child | stop | BS_PUSHBUTTON, 153, 202, 87, 32, Font::Small},
+    // Captioned window::kUndoCaption once made.
+    {idBtnUndo, WC_BUTTONW, L"", child | stop | BS_PUSHBUTTON, 261, 202, 91, 32, Font::Small},
     {idLabel2, WC_STATICW, L"Back office DB path", child | SS_NOPREFIX, 8, 8, 0, 0, Font::Large},
     {idLabel1, WC_STATICW, L"Tax Code", child | SS_NOPREFIX, groupLeft + 16, groupTop + 35, 0, 0, Font::Large},
     {idLabel4, WC_STATICW, L"Old Rate %", child | SS_NOPREFIX, groupLeft + 16, groupTop + 62, 0, 0, Font::Large},
@@ -133,6 +137,7 @@ void MainWindow::createControls()
         if (edit) ::SendMessageW(made, EM_SETLIMITTEXT, 0, 0);
         if (c.width == 0) fitToText(made);
     }
+    ::SetWindowTextW(control(idBtnUndo), wide(window::kUndoCaption).c_str());
     for (const wchar_t* code : {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"})
         ::SendMessageW(control(idCboTaxCode), CB_ADDSTRING, 0, LPARAM(code));
     ::SendMessageW(control(idProgressBar1), PBM_SETRANGE32, 0, 100);
@@ -190,6 +195,7 @@ ControlId idOf(window::Control control)
     case Control::XjSeries: return idChkXJ;
     case Control::Execute: return idBtnExecute;
     case Control::SaveSetting: return idButton1;
+    case Control::Undo: return idBtnUndo;
     case Control::Close: break;
     }
     return idBtnClose;
@@ -228,25 +234,58 @@ void MainWindow::setXjSeries(bool checked)
     ::SendMessageW(control(idChkXJ), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void MainWindow::information(const std::string& text) { informationBox(window_, title_, wide(text)); }
-
-window::Answer MainWindow::confirm(const std::string& caption, const std::string& text)
+template <typename Box> auto MainWindow::modal(Box&& box)
 {
-    return answerOf(confirmationBox(window_, wide(caption), wide(text)));
+    // The system takes the focus from the window as a box opens and gives it
+    // to the window itself, not to its control, as the box closes.
+    const HWND before = ::GetFocus();
+    struct Restore {
+        const MainWindow& window;
+        HWND before;
+        ~Restore()
+        {
+            if (!window.window_) return;
+            if (window.keyboardParked_) {
+                ::SetFocus(window.window_);
+            } else if (::IsChild(window.window_, before) && ::IsWindowEnabled(before)) {
+                ::SetFocus(before);
+            }
+        }
+    } restore{*this, before};
+    return box();
+}
+
+void MainWindow::information(const std::string& text)
+{
+    modal([&] { informationBox(window_, title_, wide(text)); });
+}
+
+window::Answer MainWindow::confirm(const std::string& caption, const std::string& text, window::Answer defaultButton)
+{
+    const BoxAnswer byDefault = defaultButton == window::Answer::No ? BoxAnswer::No : BoxAnswer::Yes;
+    return answerOf(modal([&] { return confirmationBox(window_, wide(caption), wide(text), byDefault); }));
 }
 
 window::Answer MainWindow::question(const std::string& text)
 {
-    return answerOf(questionBox(window_, title_, wide(text)));
+    return answerOf(modal([&] { return questionBox(window_, title_, wide(text)); }));
 }
 
-void MainWindow::failure(const std::string& text) { failureBox(window_, title_, wide(text)); }
+void MainWindow::failure(const std::string& text)
+{
+    modal([&] { failureBox(window_, title_, wide(text)); });
+}
 
 std::optional<std::string> MainWindow::chooseFolder(const std::string& instruction)
 {
     // Paths go to the shared code as UTF-8.
-    if (auto folder = winapp::chooseFolder(window_, wide(instruction))) return utf8(*folder);
+    if (auto folder = modal([&] { return winapp::chooseFolder(window_, wide(instruction)); })) return utf8(*folder);
     return std::nullopt;
+}
+
+std::optional<std::size_t> MainWindow::chooseJournalToUndo(const std::vector<journal::UndoEntry>& journals)
+{
+    return modal([&] { return winapp::chooseJournalToUndo(window_, title_, font8_, dpi_, journals); });
 }
 
 void MainWindow::setProgressMaximum(int maximum)
@@ -263,20 +302,25 @@ void MainWindow::setTableLabel(const std::string& text)
     fitToText(label);
 }
 
-void MainWindow::setEnabled(window::Control which, bool enabled)
+void MainWindow::setEnabled(window::Control which, bool enabled) { ::EnableWindow(control(idOf(which)), enabled); }
+
+void MainWindow::parkKeyboard(bool parked)
 {
-    const HWND c = control(idOf(which));
-    // A disabled control loses the keyboard: "Close" takes it meanwhile, and
-    // the one that had it gets it back.
-    if (!enabled && ::GetFocus() == c) {
-        focusBeforeLock_ = c;
-        ::SetFocus(control(idBtnClose));
+    const HWND close = control(idBtnClose);
+    const LONG_PTR style = ::GetWindowLongPtrW(close, GWL_STYLE);
+    ::SetWindowLongPtrW(close, GWL_STYLE, parked ? style & ~LONG_PTR(WS_TABSTOP) : style | WS_TABSTOP);
+    keyboardParked_ = parked;
+    if (parked) {
+        const HWND focus = ::GetFocus();
+        focusBeforePark_ = ::IsChild(window_, focus) ? focus : nullptr;
+        // Keys the window itself gets go to no control (see dialogKey).
+        ::SetFocus(window_);
+        return;
     }
-    ::EnableWindow(c, enabled);
-    if (enabled && c == focusBeforeLock_) {
-        focusBeforeLock_ = nullptr;
-        ::SetFocus(c);
-    }
+    const HWND back =
+        focusBeforePark_ && ::IsWindowEnabled(focusBeforePark_) ? focusBeforePark_ : control(idBtnExecute);
+    focusBeforePark_ = nullptr;
+    ::SetFocus(back);
 }
 
 void MainWindow::handlePendingEvents()
@@ -308,6 +352,12 @@ void MainWindow::closeWindow()
 bool MainWindow::dialogKey(MSG& message)
 {
     if (!window_ || !::IsChild(window_, message.hwnd)) return false;
+    // Parked, no key reaches a control, not even one the mouse gave the focus
+    // to (pressed on "Close" and released beside it). Alt's keys still reach
+    // the window (Alt+F4 closes it as its title bar does).
+    const bool key = message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR ||
+                     message.message == WM_DEADCHAR;
+    if (keyboardParked_ && key) return true;
     // No button is the default: Enter presses the focused one only.
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && isPushButton(message.hwnd)) {
         ::SendMessageW(message.hwnd, BM_CLICK, 0, 0);
@@ -362,6 +412,7 @@ void MainWindow::clicked(int id)
     case idBtnClose: flow_.btnCloseClick(); break;
     case idBtnBrowse: flow_.btnBrowseClick(); break;
     case idButton1: flow_.Button1Click(); break;
+    case idBtnUndo: flow_.btnUndoClick(); break;
     default: break;
     }
 }

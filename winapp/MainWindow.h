@@ -3,7 +3,10 @@
 // pixels (96 dots per inch; scaled for another), as a face of the window's
 // flow: it draws what the flow shows and hands it every click. It decides
 // nothing itself.
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -37,6 +40,8 @@ private:
     void fitToText(HWND label);
     // Keys the window handles as a dialog does; true when `message` was one.
     bool dialogKey(MSG& message);
+    // Runs a modal box; the focus is where it was once the box has closed.
+    template <typename Box> auto modal(Box&& box);
     void dispatch(MSG& message);
 
     // The screen, for the flow.
@@ -47,14 +52,16 @@ private:
     bool xjSeries() const override;
     void setXjSeries(bool checked) override;
     void information(const std::string& text) override;
-    window::Answer confirm(const std::string& caption, const std::string& text) override;
+    window::Answer confirm(const std::string& caption, const std::string& text, window::Answer defaultButton) override;
     window::Answer question(const std::string& text) override;
     void failure(const std::string& text) override;
     std::optional<std::string> chooseFolder(const std::string& instruction) override;
+    std::optional<std::size_t> chooseJournalToUndo(const std::vector<journal::UndoEntry>& journals) override;
     void setProgressMaximum(int maximum) override;
     void setProgress(int position) override;
     void setTableLabel(const std::string& text) override;
     void setEnabled(window::Control control, bool enabled) override;
+    void parkKeyboard(bool parked) override;
     void handlePendingEvents() override;
     char decimalSeparator() const override;
     void closeWindow() override;
@@ -65,8 +72,10 @@ private:
     int dpi_ = 96;
     HFONT font8_ = nullptr;   // 8 points
     HFONT font10_ = nullptr;  // 10 points
-    // The control that had the focus when the flow disabled it, to have it back.
-    HWND focusBeforeLock_ = nullptr;
+    // While parked, the window itself has the keyboard focus; the control
+    // that had it before, to have it back.
+    bool keyboardParked_ = false;
+    HWND focusBeforePark_ = nullptr;
     bool closing_ = false;
 };
 

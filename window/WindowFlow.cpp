@@ -146,9 +146,12 @@ void WindowFlow::btnExecuteClick()
 
 void WindowFlow::lockEntries(bool locked)
 {
+    // Only "Close" stays enabled, for the mouse: no key may reach it.
+    if (locked) view_.parkKeyboard(true);
     for (Control c : {Control::DbPath, Control::Browse, Control::OldRate, Control::NewRate, Control::TaxCode,
                       Control::XjSeries, Control::Execute, Control::SaveSetting, Control::Undo})
         view_.setEnabled(c, !locked);
+    if (!locked) view_.parkKeyboard(false);
 }
 
 void WindowFlow::executeUpdate()

@@ -64,6 +64,14 @@ public:
     // The label under the bar: the table being worked on, or empty.
     virtual void setTableLabel(const std::string& text) = 0;
     virtual void setEnabled(Control control, bool enabled) = 0;
+    // While a pass (or an undo) runs, no key may press a button: "Close"
+    // stays enabled for the mouse, and one stray Return or Space on it would
+    // stop the pass. Parked, the keyboard focus is on the window itself,
+    // where keys do nothing, and "Close" is out of the tab order; unparked,
+    // both are as before and the focus is back where it was (on "Execute"
+    // when that is gone). The flow parks it before it disables the controls
+    // and unparks it after it has enabled them again.
+    virtual void parkKeyboard(bool parked) = 0;
 
     // The pass runs on the window's thread: this lets the toolkit handle
     // every pending event (repaint, clicks on "Close") and returns.

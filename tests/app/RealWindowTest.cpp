@@ -1,9 +1,10 @@
 // The real window on a virtual X server, driven through X as an operator's
 // mouse would (xdotool): while the update of a store large enough to take
 // seconds runs, the operator turns the tax-code list with the wheel, clicks
-// "XJ series" and presses "Save Setting". The update makes the confirmed
-// change to every price, its journal records that change, and nothing is
-// saved or changed in the entries meanwhile.
+// "XJ series" and presses "Save Setting", then presses Return, Space, Tab
+// and Space: only "Close" is enabled then, and no key may reach it. The
+// update makes the confirmed change to every price, its journal records that
+// change, and nothing is saved or changed in the entries meanwhile.
 #include "RealWindow.h"
 #include "ScriptedDialogs.h"
 #include "app/Update_TaxRate_SPrice.h"
@@ -34,12 +35,13 @@ using test_support::TempDatabase;
 
 constexpr int kPlus = 400000;  // PLUs; half of them under tax code 1
 
-// Mouse input that reaches the window while its pass runs.
+// Mouse and key input that reaches the window while its pass runs.
 class InputDuringPass : public QObject {
 public:
     explicit InputDuringPass(Tfrm_Vorn& window) : window_(window) { window.windowHandle()->installEventFilter(this); }
     int wheels = 0;
     int presses = 0;
+    int keys = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -47,6 +49,7 @@ protected:
         if (window_.passRunning()) {
             if (event->type() == QEvent::Wheel) ++wheels;
             if (event->type() == QEvent::MouseButtonPress) ++presses;
+            if (event->type() == QEvent::KeyPress) ++keys;
         }
         return false;
     }
@@ -76,9 +79,16 @@ TEST(RealWindow, EntriesHoldStillWhileALongUpdateRuns)
     ScriptedDialogs dialogs;
     Tfrm_Vorn window(QString::fromStdString(settings.path().string()), &dialogs);
     ASSERT_TRUE(real_window::showAndWaitUntilExposed(window));
+    // The keyboard's input goes to the window.
+    window.activateWindow();
+    QElapsedTimer activating;
+    activating.start();
+    while (!window.isActiveWindow() && activating.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(window.isActiveWindow());
 
     // Once the PLUs are being read: two turns of the wheel down the list,
-    // a click on "XJ series", a click on "Save Setting".
+    // a click on "XJ series", a click on "Save Setting"; then the keys.
     InputDuringPass input(window);
     QProcess operatorHand;
     QTimer watch;
@@ -91,7 +101,9 @@ TEST(RealWindow, EntriesHoldStillWhileALongUpdateRuns)
                                                     << "click" << "5" << "sleep" << "0.1" << "click" << "5"
                                                     << "mousemove" << "--sync" << at(window.chkXJ).split(' ')
                                                     << "click" << "1" << "mousemove" << "--sync"
-                                                    << at(window.Button1).split(' ') << "click" << "1");
+                                                    << at(window.Button1).split(' ') << "click" << "1"
+                                                    << "key" << "Return" << "key" << "space" << "key" << "Tab"
+                                                    << "key" << "space");
     });
     watch.start(0);
     QElapsedTimer pass;
@@ -104,6 +116,7 @@ TEST(RealWindow, EntriesHoldStillWhileALongUpdateRuns)
     // The input came while the pass ran (else the store is too small to show anything).
     EXPECT_GE(input.wheels, 2);
     EXPECT_GE(input.presses, 2);
+    EXPECT_GE(input.keys, 4);
 
     EXPECT_EQ(dialogs.firstLines().join(" | ").toStdString(), "Are you sure you want to proceed the update ? | Update Completed");
     EXPECT_EQ(window.cboTaxCode->currentIndex(), 0);

@@ -132,9 +132,10 @@ TEST(Window, EnterPressesOnlyTheFocusedButton)
 }
 
 // The flow locks the entries during a pass: here they are the widgets, only
-// "Close" stays enabled, the title bar's close box stops the pass (the window
-// closes once it has rolled back), and after a pass the focus is back on
-// "Execute" rather than on "Close", where Enter would end the program.
+// "Close" stays enabled, for the mouse: no key reaches it (Return, Space, Tab
+// then Space change nothing), the title bar's close box stops the pass (the
+// window closes once it has rolled back), and after a pass the focus is back
+// on "Execute" rather than on "Close", where Enter would end the program.
 TEST(Window, DuringAPassOnlyCloseIsEnabledAndTheFocusComesBack)
 {
     test_support::TempDatabase db;
@@ -157,6 +158,17 @@ TEST(Window, DuringAPassOnlyCloseIsEnabledAndTheFocusComesBack)
             ++turns;
             for (QWidget* c : locked) EXPECT_FALSE(c->isEnabled()) << c->metaObject()->className();
             EXPECT_TRUE(w.btnClose->isEnabled());
+            EXPECT_FALSE(w.btnClose->focusPolicy() & Qt::TabFocus);
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Space}) {
+                QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.focusWidget();
+                ASSERT_NE(focus, nullptr);
+                EXPECT_NE(focus, w.btnClose);
+                const QString text = key == Qt::Key_Space ? " " : "";
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+                QApplication::sendEvent(focus, &press);
+                QApplication::sendEvent(focus, &release);
+            }
             if (closeIt) {
                 w.close();
                 EXPECT_TRUE(w.isVisible());  // not before the pass has rolled back

@@ -3,7 +3,7 @@
 # when it connects).
 #   cmake -D OBJDUMP=... -D PROGRAM=... -P ImportsOnlyWindows.cmake
 cmake_minimum_required(VERSION 3.22)
-set(windows KERNEL32 USER32 GDI32 COMCTL32 SHELL32 OLE32 ADVAPI32 BCRYPT MSVCRT)
+set(windows KERNEL32 USER32 GDI32 COMCTL32 SHELL32 OLE32 ADVAPI32 BCRYPT MSVCRT WS2_32)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} cannot read ${PROGRAM}")

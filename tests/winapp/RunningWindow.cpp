@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -37,10 +38,14 @@ std::wstring textOf(HWND window)
 {
     // WM_GETTEXT is carried across processes; GetWindowTextW would give a
     // control of another process only its caption.
-    wchar_t text[4096] = {};
+    // Of any length: a box's text may run to many lines.
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+    std::wstring text(std::size_t(length) + 1, L'\0');
     DWORD_PTR copied = 0;
-    ::SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), LPARAM(text), SMTO_ABORTIFHUNG, 5000, &copied);
-    return std::wstring(text, copied);
+    ::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), LPARAM(text.data()), SMTO_ABORTIFHUNG, 5000, &copied);
+    text.resize(std::min<std::size_t>(copied, length));
+    return text;
 }
 
 std::wstring classOf(HWND window)

@@ -79,10 +79,12 @@ const Placed layout[] = {
     {idProgressBar1, L"msctls_progress32", L"", 8, 181, 233, 17},
     {idLblTable, L"Static", L"", 9, 199, 0, 0},
     {idButton1, L"Button", L"Save Setting", 153, 202, 87, 32},
+    {idBtnUndo, L"Button", L"Undo\u2026", 261, 202, 91, 32},
 };
 
-const int keyboardOrder[] = {idEdOldRate, idEdNewRate, idCboTaxCode, idChkXJ,  idBtnExecute,
-                             idBtnClose,  idEdDBPath,  idBtnBrowse,  idButton1};
+const int keyboardOrder[] = {idEdOldRate, idEdNewRate, idCboTaxCode, idChkXJ,   idBtnExecute,
+                             idBtnClose,  idEdDBPath,  idBtnBrowse,  idButton1, idBtnUndo};
+const int pushButtons[] = {idBtnBrowse, idBtnExecute, idBtnClose, idButton1, idBtnUndo};
 
 TEST(WindowProgram, StartsWithTheDefaultsInItsLayoutAndKeyboardOrder)
 {
@@ -124,6 +126,13 @@ TEST(WindowProgram, StartsWithTheDefaultsInItsLayoutAndKeyboardOrder)
         }
         EXPECT_TRUE(::IsWindowEnabled(control));
     }
+    for (int button : pushButtons)
+        EXPECT_EQ(::GetWindowLongPtrW(w.control(button), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON)
+            << "no default button: " << button;
+    RECT client96{0, 0, layoutPixels(411), layoutPixels(247)}, undo{};
+    ::GetWindowRect(w.control(idBtnUndo), &undo);
+    ::MapWindowPoints(nullptr, w.window(), reinterpret_cast<POINT*>(&undo), 2);
+    EXPECT_TRUE(undo.right <= client96.right && undo.bottom <= client96.bottom) << "inside the client area";
     for (int edit : {idEdDBPath, idEdOldRate, idEdNewRate})
         EXPECT_GT(sendTo(w.control(edit), EM_GETLIMITTEXT), 1'000'000) << "an entry takes any length";
     EXPECT_EQ(sendTo(w.control(idCboTaxCode), CB_GETCOUNT), 9);
@@ -208,7 +217,7 @@ TEST(WindowProgram, SaveSettingWritesUpdateIniBesideTheProgramByteForByte)
     EXPECT_TRUE(w.noBoxOpen());
 }
 
-enum class Confirmation { Yes, No, Escape, TitleBar };
+enum class Confirmation { Yes, No, Escape, TitleBar, Enter };
 
 struct ExecuteCase {
     const char* name;
@@ -219,6 +228,7 @@ struct ExecuteCase {
     std::vector<std::wstring> messages;  // in order; a message ending in "..." is a beginning
     std::vector<std::wstring> lastMentions;  // what the last message names besides
     bool savesEntries;                       // else no Update.ini is written
+    bool warned = false;  // the change is probably not the one meant: No is the default
 };
 
 void PrintTo(const ExecuteCase& c, std::ostream* out) { *out << c.name; }
@@ -244,16 +254,31 @@ TEST_P(Execute, ConfirmsChecksAndSaysWhatStoppedIt)
     w.click(idBtnExecute);
     const Box confirmation = w.nextBox();
     EXPECT_EQ(confirmation.title, L"Confirm");
-    EXPECT_EQ(confirmation.text, L"Are you sure you want to proceed the update ?");
+    // The change it names, and a warning line below when there is one.
+    const std::wstring change = std::wstring(L"Are you sure you want to proceed the update ?\nDatabase folder: ") +
+                                (*c.folder ? (folder.path() / c.folder).wstring() : L"") + L"\nTax code 1\n" +
+                                c.oldRate + L"% -> " + c.newRate + L"%";
+    if (c.warned) {
+        EXPECT_EQ(confirmation.text.substr(0, change.size() + 1), change + L"\n");
+        EXPECT_GT(confirmation.text.size(), change.size() + 1) << "a warning";
+    } else {
+        EXPECT_EQ(confirmation.text, change);
+    }
     switch (c.confirmation) {
     case Confirmation::Yes: w.answer(confirmation, IDYES); break;
     case Confirmation::No: w.answer(confirmation, IDNO); break;
     case Confirmation::Escape: w.pressIn(confirmation, VK_ESCAPE); break;
     case Confirmation::TitleBar: w.closeThroughTitleBar(confirmation); break;
+    case Confirmation::Enter: w.pressIn(confirmation, VK_RETURN); break;
     }
     for (const std::wstring& expected : c.messages) {
         const Box box = w.nextBox();
         EXPECT_EQ(box.title, title);
+        // From the confirmation to the end, the entries are locked, and no
+        // key can reach "Close", which the mouse still can.
+        EXPECT_FALSE(::IsWindowEnabled(w.control(idBtnExecute)));
+        EXPECT_TRUE(::IsWindowEnabled(w.control(idBtnClose)));
+        EXPECT_EQ(::GetWindowLongPtrW(w.control(idBtnClose), GWL_STYLE) & WS_TABSTOP, 0);
         if (expected.ends_with(L"...")) {
             EXPECT_EQ(box.text.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3));
         } else {
@@ -276,8 +301,11 @@ TEST_P(Execute, ConfirmsChecksAndSaysWhatStoppedIt)
     EXPECT_EQ(fileBytes(folder.path() / store / "VURADEZ.GDB"), gdbBytes);
     std::error_code noJournal;
     EXPECT_TRUE(std::filesystem::is_empty(folder / "journal", noJournal) || noJournal) << "no journal was written";
-    // The window is as it was: ready for the next try.
+    // The window is as it was: ready for the next try, the focus where it was
+    // (not on "Close", where Enter would end the program).
     EXPECT_TRUE(::IsWindowEnabled(w.control(idBtnExecute)));
+    EXPECT_NE(::GetWindowLongPtrW(w.control(idBtnClose), GWL_STYLE) & WS_TABSTOP, 0);
+    EXPECT_EQ(w.focus(), w.control(idBtnExecute)) << "the click gave it the focus";
     EXPECT_EQ(w.text(idLblTable), L"");
 }
 
@@ -286,6 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExecuteCase{"AnsweredNo", store, L"6", L"7", Confirmation::No, {}, {}, false},
         ExecuteCase{"EscapeAnswersNo", store, L"6", L"7", Confirmation::Escape, {}, {}, false},
+        // Enter answers the default: Yes for a usual change, No for one
+        // probably not meant (nothing checked or saved then).
+        ExecuteCase{"EnterAnswersYes", L"Caf\u00E9\\nowhere", L"6", L"7", Confirmation::Enter,
+                    {L"VURADEZ.GDB not found in mention path"}, {}, false},
+        ExecuteCase{"EqualRatesEnterAnswersNo", store, L"6", L"6", Confirmation::Enter, {}, {}, false, true},
+        ExecuteCase{"FarRateEnterAnswersNo", store, L"6", L"70", Confirmation::Enter, {}, {}, false, true},
+        ExecuteCase{"EqualRatesYesGoesOn", L"Caf\u00E9\\nowhere", L"6", L"6", Confirmation::Yes,
+                    {L"VURADEZ.GDB not found in mention path"}, {}, false, true},
         // The title bar answers neither Yes nor No: it goes on like Yes.
         ExecuteCase{"TitleBarGoesOn", L"Caf\u00E9\\nowhere", L"6", L"7", Confirmation::TitleBar,
                     {L"VURADEZ.GDB not found in mention path"}, {}, false},
@@ -330,15 +366,75 @@ TEST(WindowProgram, EnterPressesOnlyTheFocusedButtonAndEscapeNone)
     EXPECT_TRUE(w.noBoxOpen());
     EXPECT_FALSE(w.exitStatus(0)) << "Escape closed the window";
 
-    // Tab to "Save Setting" (the last of the keyboard order), then Enter.
-    for (std::size_t i = 1; i < std::size(keyboardOrder); ++i) w.tab();
+    // Tab to "Save Setting" (last but one of the keyboard order), then Enter.
+    for (std::size_t i = 2; i < std::size(keyboardOrder); ++i) w.tab();
     ASSERT_EQ(w.focus(), w.control(idButton1));
     w.press(VK_RETURN);
     const Box saved = w.nextBox();
     EXPECT_EQ(saved.text, L"Setting Saved");
     w.answer(saved, IDOK);
     EXPECT_FALSE(fileBytes(folder / "Update.ini").empty());
+
+    // The focus is back on "Save Setting" once the box is gone; one Tab
+    // more, Enter presses "Undo…", which finds no database in the folder.
+    EXPECT_TRUE(w.noBoxOpen());
+    EXPECT_EQ(w.focus(), w.control(idButton1));
+    EXPECT_EQ(w.tab(), w.control(idBtnUndo));
+    w.press(VK_RETURN);
+    const Box undo = w.nextBox();
+    EXPECT_EQ(undo.text, L"VURADEZ.GDB not found in mention path");
+    w.answer(undo, IDOK);
 }
+
+struct UndoCase {
+    const char* name;
+    const wchar_t* folder;  // in the test's folder; "" leaves the box empty
+    std::vector<std::wstring> messages;  // in order; a message ending in "..." is a beginning
+};
+
+void PrintTo(const UndoCase& c, std::ostream* out) { *out << c.name; }
+
+class Undo : public ::testing::TestWithParam<UndoCase> {};
+
+// "Undo…" checks the folder as Execute does and connects before it lists a
+// journal: here it gets no further, and changes and saves nothing.
+TEST_P(Undo, ChecksTheFolderAndSaysWhatStoppedIt)
+{
+    const UndoCase& c = GetParam();
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path() / store);
+    writeFile(folder.path() / store / "VURADEZ.GDB", gdbBytes);
+    RunningWindow w(folder.path());
+    ASSERT_NE(w.window(), nullptr);
+    w.type(idEdDBPath, *c.folder ? (folder.path() / c.folder).wstring() : L"");
+
+    w.click(idBtnUndo);
+    for (const std::wstring& expected : c.messages) {
+        const Box box = w.nextBox();
+        EXPECT_EQ(box.title, title);
+        if (expected.ends_with(L"...")) {
+            EXPECT_EQ(box.text.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3));
+        } else {
+            EXPECT_EQ(box.text, expected);
+        }
+        w.answer(box, IDOK);
+    }
+    EXPECT_TRUE(w.noBoxOpen());
+    EXPECT_EQ(fileBytes(folder / "Update.ini"), "");
+    EXPECT_EQ(fileBytes(folder.path() / store / "VURADEZ.GDB"), gdbBytes);
+    EXPECT_FALSE(std::filesystem::exists(folder / "journal"));
+    EXPECT_TRUE(::IsWindowEnabled(w.control(idBtnUndo)));
+    EXPECT_TRUE(::IsWindowEnabled(w.control(idBtnExecute)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Undo,
+    ::testing::Values(UndoCase{"MissingFolder", L"Caf\u00E9\\nowhere", {L"VURADEZ.GDB not found in mention path"}},
+                      UndoCase{"NothingTyped",
+                               L"",
+                               {L"Please select Back Office DB path", L"VURADEZ.GDB not found in mention path"}},
+                      UndoCase{"NoFirebirdClient", store, {L"Database connection failed, with message : ..."}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 enum class Closing { CloseButton, TitleBar };
 

@@ -282,13 +282,13 @@ protected:
     {
         for (Control c : lockedDuringPass)
             if (!view.isEnabled(c)) return false;
-        return view.isEnabled(Control::Close);
+        return view.isEnabled(Control::Close) && !view.keyboardParked && !view.disabledWithKeysFree;
     }
     bool lockedButClose() const
     {
         for (Control c : lockedDuringPass)
             if (view.isEnabled(c)) return false;
-        return view.isEnabled(Control::Close);
+        return view.isEnabled(Control::Close) && view.keyboardParked && !view.disabledWithKeysFree;
     }
 };
 

@@ -43,6 +43,10 @@ public:
     int progress = 0;
     std::string tableLabel;
     std::map<Control, bool> enabled;  // absent: enabled
+    bool keyboardParked = false;
+    // A control was disabled while keys still reached the controls: the
+    // focus could have fallen on "Close".
+    bool disabledWithKeysFree = false;
     // Each turn of the "event loop": when, with the label as it stood; then onEvents.
     std::vector<std::chrono::steady_clock::time_point> turnsAt;
     std::vector<std::string> labelAtTurn;
@@ -109,7 +113,12 @@ public:
     void setProgressMaximum(int maximum) override { progressMaximum = maximum; }
     void setProgress(int position) override { progress = position; }
     void setTableLabel(const std::string& text) override { tableLabel = text; }
-    void setEnabled(Control c, bool on) override { enabled[c] = on; }
+    void setEnabled(Control c, bool on) override
+    {
+        if (!on && !keyboardParked) disabledWithKeysFree = true;
+        enabled[c] = on;
+    }
+    void parkKeyboard(bool parked) override { keyboardParked = parked; }
     void handlePendingEvents() override
     {
         turnsAt.push_back(std::chrono::steady_clock::now());

@@ -40,13 +40,13 @@ protected:
     {
         for (Control c : lockedDuringUndo)
             if (view.isEnabled(c)) return false;
-        return view.isEnabled(Control::Close);
+        return view.isEnabled(Control::Close) && view.keyboardParked && !view.disabledWithKeysFree;
     }
     bool allUnlocked() const
     {
         for (Control c : lockedDuringUndo)
             if (!view.isEnabled(c)) return false;
-        return true;
+        return !view.keyboardParked && !view.disabledWithKeysFree;
     }
 
     TempFolder settings;
