@@ -37,9 +37,14 @@ Login findLogin(const std::optional<std::filesystem::path>& settingsFile,
 std::string connectionFailure(const std::exception& failure)
 {
     std::string text = oneLine(failure.what());
-    if (const auto* unreachable = dynamic_cast<const firebird::ServerUnreachable*>(&failure))
-        text += "; check that the Firebird server of " + unreachable->host() + " is running, that it listens on port " +
-                unreachable->port() + ", and that no firewall between here and there blocks that port";
+    if (const auto* unreachable = dynamic_cast<const firebird::ServerUnreachable*>(&failure)) {
+        if (unreachable->nameNotFound())
+            text += "; the name " + unreachable->host() + " could not be looked up: check its spelling, and that " +
+                    "this machine's name service (DNS, the hosts file) knows it";
+        else
+            text += "; check that the Firebird server of " + unreachable->host() + " is running, that it listens on port " +
+                    unreachable->port() + ", and that no firewall between here and there blocks that port";
+    }
     if (dynamic_cast<const firebird::LoginRefused*>(&failure))
         text += "; the login is the stores file's user and password_file, else DB_USER and DB_PASSWORD of the "
                 "--settings file, else ISC_USER and ISC_PASSWORD (--fetch-password gives the password)";

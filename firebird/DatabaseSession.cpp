@@ -107,10 +107,14 @@ void DatabaseSession::connect(const ConnectionParams& params)
         throw;
     }
     std::lock_guard lock(abortMutex_);
-    if (relay_) relay_->cutAt(platform::LinkRelay::Clock::time_point::max());  // attached in time
+    if (relay_) {
+        relay_->cutAt(platform::LinkRelay::Clock::time_point::max());  // attached in time
+        relay_->stopAccepting();
+    }
     attachment_->addRef();
     abortHandle_ = attachment_;
     aborted_ = false;
+    cutReason_.clear();
 }
 
 std::string DatabaseSession::relayToServer(const ConnectionParams& params)
@@ -130,14 +134,17 @@ std::string DatabaseSession::relayToServer(const ConnectionParams& params)
         std::lock_guard lock(abortMutex_);
         relay_ = std::move(made);
         aborted_ = false;
+        cutReason_.clear();
     } catch (const platform::SystemError& e) {
         throw DatabaseError("Unable to open a connection to " + server + ": " + e.what(), {isc_network_error});
     }
     switch (relay->waitReached(deadline)) {
     case platform::LinkRelay::State::Reached: break;
-    case platform::LinkRelay::State::Failed:
-        throw ServerUnreachable("Unable to complete network request to " + server + ": " + relay->failure(),
-                                address.host, port, {isc_network_error});
+    case platform::LinkRelay::State::Failed: {
+        const platform::net::ConnectFailure failure = relay->failure();
+        throw ServerUnreachable("Unable to complete network request to " + server + ": " + failure.why, address.host,
+                                port, failure.nameNotFound, {isc_network_error});
+    }
     case platform::LinkRelay::State::Cut:
         throw DatabaseError("The connection to " + server + " was cut off", {isc_network_error});
     case platform::LinkRelay::State::Reaching:
@@ -305,12 +312,13 @@ void DatabaseSession::disconnect()
     dropRelay();
 }
 
-bool DatabaseSession::abortConnection(bool evenDuringCommit)
+bool DatabaseSession::abortConnection(bool evenDuringCommit, const std::string& why)
 {
     std::lock_guard lock(abortMutex_);
     if (!abortHandle_ && relay_ && !relay_->wasCut()) {
         relay_->cut();  // the attach under way fails at once
         aborted_ = true;
+        cutReason_ = why;
         return true;
     }
     if (!abortHandle_ || (committing_ && !evenDuringCommit))
@@ -319,7 +327,14 @@ bool DatabaseSession::abortConnection(bool evenDuringCommit)
     fb::QuietStatus status;
     abortHandle_->cancelOperation(status.wrapper(), fb_cancel_abort);
     aborted_ = true;
+    cutReason_ = why;
     return true;
+}
+
+std::string DatabaseSession::cutReason() const
+{
+    std::lock_guard lock(abortMutex_);
+    return aborted_ ? cutReason_ : std::string();
 }
 
 void DatabaseSession::startTransaction(const TransactionOptions& options)

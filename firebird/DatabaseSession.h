@@ -63,15 +63,20 @@ private:
 // the port, and the system's reason.
 class ServerUnreachable : public DatabaseError {
 public:
-    ServerUnreachable(const std::string& message, std::string host, std::string port, std::vector<long> codes)
-        : DatabaseError(message, std::move(codes)), host_(std::move(host)), port_(std::move(port))
+    ServerUnreachable(const std::string& message, std::string host, std::string port, bool nameNotFound,
+                      std::vector<long> codes)
+        : DatabaseError(message, std::move(codes)), host_(std::move(host)), port_(std::move(port)),
+          nameNotFound_(nameNotFound)
     {
     }
     const std::string& host() const { return host_; }
     const std::string& port() const { return port_; }
+    // The host's name could not be looked up: no server was asked at all.
+    bool nameNotFound() const { return nameNotFound_; }
 
 private:
     std::string host_, port_;
+    bool nameNotFound_;
 };
 
 // The server that holds the database refused the user name or password.
@@ -132,9 +137,14 @@ public:
     // and the server rolls back what was not committed. A commit under way is
     // left to finish unless `evenDuringCommit`: aborted there, nobody knows
     // whether it committed. Returns whether the connection was aborted.
-    bool abortConnection(bool evenDuringCommit = false);
+    // `why` is the reason the caller cut it ("interrupted"), for whoever
+    // then records the failure in its place: cutReason().
+    bool abortConnection(bool evenDuringCommit = false, const std::string& why = {});
     // abortConnection() ended this connection.
     bool aborted() const { return aborted_; }
+    // Why abortConnection() ended this connection; empty when it did not, or
+    // was given no reason.
+    std::string cutReason() const;
     // A commit has been sent and has not returned yet.
     bool commitUnderWay() const { return committing_; }
     // The last commit failed in a way that says nothing about the server:
@@ -188,8 +198,9 @@ private:
     Firebird::IAttachment* abortHandle_ = nullptr;
     // The relay to a server, while connected to one; guarded by abortMutex_.
     std::unique_ptr<platform::LinkRelay> relay_;
-    std::mutex abortMutex_;
+    mutable std::mutex abortMutex_;
     std::atomic<bool> aborted_{false};
+    std::string cutReason_;  // guarded by abortMutex_
     std::atomic<bool> committing_{false};
     bool commitOutcomeUnknown_ = false;
     std::vector<detail::SessionResource*> resources_;

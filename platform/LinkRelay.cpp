@@ -21,9 +21,15 @@ LinkRelay::~LinkRelay()
 {
     cut();
     if (thread_.joinable()) thread_.join();
-    if (back_.joinable()) back_.join();
-    net::closeSocket(client_);
-    net::closeSocket(server_);
+    // run() has ended: links_ changes no more. A link's back thread is
+    // started by its forth thread, so it is joined after that one.
+    for (Link& link : links_) {
+        if (link.forth.joinable()) link.forth.join();
+        if (link.back.joinable()) link.back.join();
+        net::closeSocket(link.client);
+        net::closeSocket(link.server);
+    }
+    net::closeSocket(reached_);
     net::closeSocket(listener_);
 }
 
@@ -36,7 +42,7 @@ LinkRelay::State LinkRelay::waitReached(Clock::time_point deadline)
     return state_;
 }
 
-std::string LinkRelay::failure() const
+net::ConnectFailure LinkRelay::failure() const
 {
     std::lock_guard lock(mutex_);
     return failure_;
@@ -49,8 +55,11 @@ void LinkRelay::cut()
     std::lock_guard lock(mutex_);
     if (cut_.exchange(true)) return;
     // Wakes a side blocked in a send; the client reads the end of its stream.
-    net::shutDown(client_);
-    net::shutDown(server_);
+    net::shutDown(reached_);
+    for (Link& link : links_) {
+        net::shutDown(link.client);
+        net::shutDown(link.server);
+    }
     if (state_ == State::Reaching || state_ == State::Reached) state_ = State::Cut;
     changed_.notify_all();
 }
@@ -70,12 +79,12 @@ void LinkRelay::setState(State state)
 
 void LinkRelay::run()
 {
-    std::string why;
+    net::ConnectFailure why;
     const net::Socket server = net::connectTo(host_, service_, cut_, why);
     {
         std::lock_guard lock(mutex_);
-        server_ = server;
-        if (cut_) net::shutDown(server_);
+        reached_ = server;
+        if (cut_) net::shutDown(reached_);
         if (server == net::kNoSocket && state_ == State::Reaching) {
             state_ = State::Failed;
             failure_ = why;
@@ -86,23 +95,41 @@ void LinkRelay::run()
         return;
     }
     setState(State::Reached);
-    // The client's connection comes at once; until then the time still runs.
-    net::Socket client = net::kNoSocket;
-    while (!cutDue()) {
+    // The client's connections come at once; until then the time still runs.
+    while (!cutDue() && accepting_) {
         const int ready = net::waitReadable(listener_, net::kNoSocket, kLookMs);
         if (ready < 0) return;
         if (ready == 0) continue;
-        client = net::acceptOne(listener_);
-        break;
-    }
-    if (client == net::kNoSocket) return;
-    {
+        const net::Socket client = net::acceptOne(listener_);
+        if (client == net::kNoSocket) continue;
         std::lock_guard lock(mutex_);
-        client_ = client;
-        if (cut_) net::shutDown(client_);
+        Link& link = links_.emplace_back();
+        link.client = client;
+        std::swap(link.server, reached_);  // the first link takes it; later ones reach the server anew
+        if (cut_) {
+            net::shutDown(link.client);
+            net::shutDown(link.server);
+        }
+        link.forth = std::thread([this, &link] { relay(link); });
     }
-    back_ = std::thread([this] { pass(server_, client_); });
-    pass(client_, server_);
+}
+
+void LinkRelay::relay(Link& link)
+{
+    if (link.server == net::kNoSocket) {
+        net::ConnectFailure why;
+        const net::Socket server = net::connectTo(host_, service_, cut_, why);
+        std::lock_guard lock(mutex_);
+        link.server = server;
+        if (server == net::kNoSocket || cut_) {
+            // The client learns of it as of a server that closed the connection.
+            net::shutDown(link.client);
+            net::shutDown(link.server);
+            return;
+        }
+    }
+    link.back = std::thread([this, &link] { pass(link.server, link.client); });
+    pass(link.client, link.server);
 }
 
 // One way; the first end seen ends both ways, as a closed connection does.

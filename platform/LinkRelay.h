@@ -9,11 +9,14 @@
 // the client waits for ends at once with a broken connection.
 //
 // The relay reaches the server (name look-up and TCP connection) on a
-// thread of its own, accepts one connection and passes bytes both ways as
-// they come, each way on its thread.
+// thread of its own, then relays each connection the client opens (a client
+// whose first try fails may try again at once, over a new connection) to a
+// connection of its own to the server, passing bytes both ways as they come,
+// each way on its thread, until stopAccepting(). cut() ends them all.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,16 +45,26 @@ public:
     // or until `deadline`; returns the state then.
     State waitReached(Clock::time_point deadline);
     // Why the server could not be reached ("Connection refused").
-    std::string failure() const;
+    net::ConnectFailure failure() const;
 
     // The link cuts itself at `when` (Clock::time_point::max(): never).
     void cutAt(Clock::time_point when);
     // From any thread: ends the link now, both ways; nothing passes any more.
     void cut();
     bool wasCut() const { return cut_; }
+    // The client has its connection (or gave up): no further one is relayed.
+    void stopAccepting() { accepting_ = false; }
 
 private:
+    // One connection of the client's, and the relay's own to the server.
+    struct Link {
+        net::Socket client = net::kNoSocket;
+        net::Socket server = net::kNoSocket;
+        std::thread forth, back;
+    };
+
     void run();
+    void relay(Link& link);
     void pass(net::Socket from, net::Socket to);
     // Cuts the link when its time came; whether it is cut.
     bool cutDue();
@@ -60,15 +73,16 @@ private:
     std::string host_, service_;
     int port_ = 0;
     net::Socket listener_ = net::kNoSocket;
-    net::Socket client_ = net::kNoSocket;
-    net::Socket server_ = net::kNoSocket;
+    net::Socket reached_ = net::kNoSocket;  // the first connection to the server, for the first link
+    std::list<Link> links_;                 // guarded by mutex_; only run() adds to it
     std::atomic<bool> cut_{false};
+    std::atomic<bool> accepting_{true};
     std::atomic<Clock::rep> cutAt_{Clock::time_point::max().time_since_epoch().count()};
-    mutable std::mutex mutex_;  // guards state_, failure_ and the sockets' shut-down
+    mutable std::mutex mutex_;  // guards state_, failure_, links_ and the sockets' shut-down
     std::condition_variable changed_;
     State state_ = State::Reaching;
-    std::string failure_;
-    std::thread thread_, back_;
+    net::ConnectFailure failure_;
+    std::thread thread_;
 };
 
 } // namespace platform

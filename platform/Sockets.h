@@ -16,11 +16,20 @@ inline constexpr Socket kNoSocket = -1;
 // Throws SystemError.
 Socket listenOnLoopback(int& port);
 
+// Why a connection could not be made: the system's words ("Connection
+// refused", "Name or service not known", ...), and whether it was because
+// the host's name could not be looked up.
+struct ConnectFailure {
+    std::string why;
+    bool nameNotFound = false;
+};
+
 // Connects to host:port (a name or an address; port a number or a service
 // name), trying each address the name has. Gives up as soon as `stop` is
 // set (looked at every few tens of milliseconds). kNoSocket on failure, with
-// `why` saying so ("connection refused", "no such host", ...).
-Socket connectTo(const std::string& host, const std::string& port, const std::atomic<bool>& stop, std::string& why);
+// `failure` saying why.
+Socket connectTo(const std::string& host, const std::string& port, const std::atomic<bool>& stop,
+                 ConnectFailure& failure);
 
 // Waits up to timeoutMs for `a` (and `b`, unless kNoSocket) to have bytes,
 // a connection to accept, or an end. Returns which: bit 1 for a, bit 2 for b;

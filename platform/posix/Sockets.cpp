@@ -69,6 +69,16 @@ int connectOne(const addrinfo& address, const std::atomic<bool>& stop, int& erro
     return fd;
 }
 
+// getaddrinfo's answers for a name that the name service does not know (or
+// could not be asked about), as against a port or a system failure.
+bool nameNotFound(int failed)
+{
+#ifdef EAI_NODATA
+    if (failed == EAI_NODATA) return true;
+#endif
+    return failed == EAI_NONAME || failed == EAI_AGAIN || failed == EAI_FAIL;
+}
+
 } // namespace
 
 Socket listenOnLoopback(int& port)
@@ -89,14 +99,16 @@ Socket listenOnLoopback(int& port)
     return fd;
 }
 
-Socket connectTo(const std::string& host, const std::string& port, const std::atomic<bool>& stop, std::string& why)
+Socket connectTo(const std::string& host, const std::string& port, const std::atomic<bool>& stop,
+                 ConnectFailure& failure)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int failed = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); failed != 0) {
-        why = failed == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(failed);
+        failure.why = failed == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(failed);
+        failure.nameNotFound = nameNotFound(failed);
         return kNoSocket;
     }
     int error = 0;
@@ -104,7 +116,7 @@ Socket connectTo(const std::string& host, const std::string& port, const std::at
     for (const addrinfo* address = found; address && fd < 0 && !stop; address = address->ai_next)
         fd = connectOne(*address, stop, error);
     freeaddrinfo(found);
-    if (fd < 0) why = std::strerror(error ? error : ECANCELED);
+    if (fd < 0) failure.why = std::strerror(error ? error : ECANCELED);
     return fd < 0 ? kNoSocket : fd;
 }
 

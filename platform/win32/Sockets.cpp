@@ -117,7 +117,8 @@ Socket listenOnLoopback(int& port)
     return static_cast<Socket>(s);
 }
 
-Socket connectTo(const std::string& host, const std::string& port, const std::atomic<bool>& stop, std::string& why)
+Socket connectTo(const std::string& host, const std::string& port, const std::atomic<bool>& stop,
+                 ConnectFailure& failure)
 {
     startWinsock();
     addrinfo hints{};
@@ -126,7 +127,11 @@ Socket connectTo(const std::string& host, const std::string& port, const std::at
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
-        why = reason(WSAGetLastError());
+        const int error = WSAGetLastError();
+        failure.why = reason(error);
+        // A name the name service does not know, or could not be asked about.
+        failure.nameNotFound = error == WSAHOST_NOT_FOUND || error == WSANO_DATA || error == WSATRY_AGAIN ||
+                               error == WSANO_RECOVERY;
         return kNoSocket;
     }
     int error = 0;
@@ -135,7 +140,7 @@ Socket connectTo(const std::string& host, const std::string& port, const std::at
         s = connectOne(*address, stop, error);
     freeaddrinfo(found);
     if (s == INVALID_SOCKET) {
-        why = reason(error ? error : WSAEINTR);
+        failure.why = reason(error ? error : WSAEINTR);
         return kNoSocket;
     }
     return static_cast<Socket>(s);

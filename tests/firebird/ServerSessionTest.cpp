@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "support/FirebirdServer.h"
 #include "support/ServerTestHelpers.h"
 #include "support/TempDatabase.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -116,6 +118,40 @@ TEST_F(ServerSessionTest, PlainPathOfAFileTheServerHoldsGoesThroughTheServer)
     till.connect(db.connectionParams(FirebirdServer::kTestUser));
     session.connect(plainPath(db.connectionParams()));
     EXPECT_EQ(server_test::connectionProtocol(session), "TCPv4");
+}
+
+// A file the server cannot open as a database: its own words come back at
+// once, not "no reply" at the connect limit. The client tries again over a
+// new connection after the first answer; the relay carries that one too.
+TEST_F(ServerSessionTest, AnAttachTheServerAnswersWithAnErrorFailsAtOnceWithItsWords)
+{
+    constexpr auto kLimit = std::chrono::seconds(15);
+    TempFolder folder;
+    folder.write("NOT_A_DATABASE.GDB", std::string(64 * 1024, 'x'));
+    const struct {
+        const char* name;
+        std::filesystem::path file;
+        const char* serverSays;
+    } cases[] = {
+        {"missing", folder / "NO_SUCH.GDB", "No such file or directory"},
+        {"not a database", folder / "NOT_A_DATABASE.GDB", "not a valid database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionParams params = server.connectionParams(c.file);
+        params.connectTimeoutSeconds = static_cast<int>(kLimit.count());
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            session.connect(params);
+            ADD_FAILURE() << "connected";
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.serverSays), std::string::npos) << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit / 5);
+        EXPECT_FALSE(session.connected());
+    }
+    session.connect(db.connectionParams());  // the relay of a failed attach left nothing behind
+    EXPECT_TRUE(session.connected());
 }
 
 // A till keeps selling while the program's transaction holds a changed,
