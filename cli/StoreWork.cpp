@@ -8,11 +8,6 @@
 #include "journal/JournalFolder.h"
 
 namespace cli {
-namespace {
-
-std::string noReply(long long seconds) { return "no reply for " + std::to_string(seconds) + " s"; }
-
-}  // namespace
 
 journal::JournalInfo passHeader(const StoreTarget& store, const RateChange& change, firebird::DatabaseSession& connected)
 {
@@ -47,7 +42,7 @@ std::string connectDatabase(firebird::DatabaseSession& session, const Login& log
         const auto waited = std::chrono::steady_clock::now() - start;
         if (firebird::parseDatabaseAddress(database).remote() &&
             waited >= std::chrono::seconds(connectTimeoutSeconds) - std::chrono::milliseconds(250))
-            return "connection failed: " + noReply(connectTimeoutSeconds) + "; nothing changed";
+            return "connection failed: " + noReplyReason(std::chrono::seconds(connectTimeoutSeconds)) + "; nothing changed";
         return "connection failed: " + connectionFailure(e);
     }
 }
@@ -58,9 +53,9 @@ std::string failureText(const std::exception& failure, const firebird::DatabaseS
     constexpr const char* kNotKnown = ": whether the prices changed is not known; the journal stays pending until "
                                       "history can ask the store";
     const bool stalled = watch.abandoned() == Watchdog::Abandoned::Stalled;
-    const long long limit = watch.abandonedAfter().count();
-    if (stalled && watch.duringCommit()) return noReply(limit) + " during the commit" + kNotKnown;
-    if (stalled) return noReply(limit) + "; nothing changed";
+    const std::string cut = session.cutReason();  // the watchdog's words, as the journal has them
+    if (stalled && watch.duringCommit()) return cut + " during the commit" + kNotKnown;
+    if (stalled) return cut + "; nothing changed";
     if (session.commitOutcomeUnknown())
         return "the connection was lost during the commit (" + oneLine(failure.what()) + ")" + kNotKnown;
     if (watch.abandoned() == Watchdog::Abandoned::Interrupted || interrupted()) return kStoppedText;

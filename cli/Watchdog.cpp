@@ -12,6 +12,8 @@ constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
 }  // namespace
 
+std::string noReplyReason(std::chrono::seconds limit) { return "no reply for " + std::to_string(limit.count()) + " s"; }
+
 Watchdog::Watchdog(std::chrono::seconds stallLimit, std::chrono::seconds connectLimit)
     : stallLimit_(stallLimit), connectLimit_(connectLimit), thread_([this] { run(); })
 {
@@ -53,13 +55,13 @@ void Watchdog::look()
     for (Watch* watch : watches_) {
         if (watch->abandoned_ != Abandoned::No) continue;
         if (stop) {
-            if (watch->session_.abortConnection()) watch->abandoned_ = Abandoned::Interrupted;
+            if (watch->session_.abortConnection(false, kInterruptedReason)) watch->abandoned_ = Abandoned::Interrupted;
             continue;
         }
         const std::chrono::seconds limit = watch->connecting_ ? connectLimit_ : stallLimit_;
         if (limit > std::chrono::seconds::zero() && watch->calls_.waiting() >= limit) {
             const bool committing = watch->session_.commitUnderWay();
-            if (watch->session_.abortConnection(true)) {
+            if (watch->session_.abortConnection(true, noReplyReason(limit))) {
                 watch->duringCommit_ = committing;
                 watch->abandonedAfter_ = limit;
                 watch->abandoned_ = Abandoned::Stalled;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,11 @@
 #include "firebird/DatabaseSession.h"
 
 namespace cli {
+
+// Why the watchdog cut a store's connection, as the session keeps it
+// (DatabaseSession::cutReason) for the store's journal and its line.
+inline constexpr const char* kInterruptedReason = "interrupted";
+std::string noReplyReason(std::chrono::seconds limit);  // "no reply for 5 s"
 
 class Watchdog {
 public:

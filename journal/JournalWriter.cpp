@@ -134,7 +134,11 @@ void JournalWriter::committed() noexcept
 
 void JournalWriter::failed(const firebird::DatabaseSession& session, const std::string& why) noexcept
 {
-    if (!session.commitOutcomeUnknown()) rolledBack(why);
+    if (session.commitOutcomeUnknown()) return;
+    // Cut off from this side (an interrupt, a server that stopped answering):
+    // that is the reason, not the client's words for the closed connection.
+    const std::string cut = session.cutReason();
+    rolledBack(cut.empty() ? why : cut);
 }
 
 void JournalWriter::rolledBack(const std::string& why) noexcept

@@ -43,7 +43,8 @@ public:
     void committed() noexcept override;
     // The pass failed, was stopped, or had nothing to do: nothing was changed, and why.
     void rolledBack(const std::string& why) noexcept;
-    // The pass failed on this session: rolled back, and why, unless its
+    // The pass failed (or stopped) on this session: rolled back, and why (the
+    // reason it was cut for, if it was: DatabaseSession::cutReason), unless its
     // commit was cut off on the way; then nobody knows whether it committed,
     // and the journal stays "pending" for the database to decide on the next look.
     void failed(const firebird::DatabaseSession& session, const std::string& why) noexcept;

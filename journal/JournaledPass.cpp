@@ -13,7 +13,7 @@ update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird
 {
     try {
         const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, observer, journal);
-        if (report.outcome == update::PassOutcome::Stopped) journal.rolledBack("stopped before the end");
+        if (report.outcome == update::PassOutcome::Stopped) journal.failed(session, "stopped before the end");
         if (report.outcome == update::PassOutcome::AlreadyChanged)
             journal.rolledBack(kAlreadyChangedNote);
         return report;

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <variant>
 
 #include "CliTestFixture.h"
 #include "HeldRows.h"
@@ -54,6 +55,16 @@ protected:
         return program;
     }
     // The far store once the server has seen its client go (the relay closes).
+    // The state notes of the journals of that state, or kind.
+    std::vector<std::string> journalNotes(std::variant<journal::JournalState, journal::JournalKind> of) const
+    {
+        std::vector<std::string> notes;
+        for (const auto& file : cli_test::journalFiles(journals)) {
+            const journal::JournalInfo info = journal::readJournal(file).info;
+            if (of == decltype(of)(info.state) || of == decltype(of)(info.kind)) notes.push_back(info.stateNote);
+        }
+        return notes;
+    }
     std::map<cli_test::RowKey, cli_test::StoredRow> farNow()
     {
         link.stop();
@@ -90,6 +101,8 @@ TEST_F(LinkTest, AStoreThatStopsAnsweringIsAbandonedAndTheOthersGoOn)
         << result.out;
     EXPECT_FALSE(cli_test::changedPrices(nearBefore, cli_test::storedRows(near.adminSession())).empty());
     EXPECT_EQ(farNow(), farBefore);
+    // Its journal says why, as the table does, not the client's words for the closed connection.
+    EXPECT_EQ(journalNotes(journal::JournalState::RolledBack), std::vector<std::string>{"no reply for 3 s"});
 }
 
 TEST_F(LinkTest, CtrlCAbandonsAStalledStoreAtOnce)
@@ -103,8 +116,39 @@ TEST_F(LinkTest, CtrlCAbandonsAStalledStoreAtOnce)
     EXPECT_NE(tableLine(result.out, farStore()).find("stopped: interrupted, nothing changed"), std::string::npos)
         << result.out;
     EXPECT_EQ(farNow(), farBefore);
+    EXPECT_EQ(journalNotes(journal::JournalState::RolledBack), std::vector<std::string>{"interrupted"});
+    EXPECT_TRUE(journalNotes(journal::JournalState::Committed).empty());
+}
+
+// Ctrl-C while an apply, then a revert, of a store behind a slow link waits
+// for a till's row: the store's journal of each says "interrupted", as the
+// terminal does, and nothing changed.
+TEST_F(LinkTest, CtrlCOverASlowLinkIsWhatTheJournalRecords)
+{
+    link.setRoundTrip(std::chrono::milliseconds(40));
+    const auto interruptOnceWritten = [&](const std::vector<std::string>& arguments) {
+        cli_test::HoldingTill till(far.connectionParams(FirebirdServer::kTestUser), cli_test::kLastTableRow);
+        auto program = start(arguments, login);
+        EXPECT_TRUE(cli_test::waitUntilHeld(far.connectionParams(), cli_test::kFirstDepartmentRow));
+        program->signal(SIGINT);
+        const auto result = program->finish();
+        EXPECT_EQ(result.exitStatus, 130) << result.out << result.err;
+        EXPECT_NE((result.out + result.err).find("stopped: interrupted"), std::string::npos) << result.out << result.err;
+    };
+
+    interruptOnceWritten(apply({"--db", farStore()}));
+    EXPECT_EQ(cli_test::storedRows(far.adminSession()), farBefore);
+    EXPECT_EQ(journalNotes(journal::JournalKind::Pass), std::vector<std::string>{"interrupted"});
+
+    ASSERT_EQ(run(apply({"--db", farStore(), "--again"}), login).exitStatus, 0);
+    const auto applied = cli_test::storedRows(far.adminSession());
+    std::filesystem::path pass;
     for (const auto& file : cli_test::journalFiles(journals))
-        EXPECT_EQ(journal::readJournal(file).info.state, journal::JournalState::RolledBack);
+        if (journal::readJournal(file).info.state == journal::JournalState::Committed) pass = file;
+    ASSERT_FALSE(pass.empty());
+    interruptOnceWritten({"revert", pass.string(), "--yes"});
+    EXPECT_EQ(cli_test::storedRows(far.adminSession()), applied);
+    EXPECT_EQ(journalNotes(journal::JournalKind::Revert), std::vector<std::string>{"interrupted"});
 }
 
 // The link is dead before the store is reached: the attach gets no answer.
@@ -193,6 +237,40 @@ TEST_F(LinkTest, TheConnectLimitBoundsEveryMomentOfConnecting)
     }
     EXPECT_NE(tableLine(result.out, server.connectionString(near.path())).find("applied"), std::string::npos)
         << result.out;
+}
+
+// Stores the server answers with an error, and a host whose name does not
+// resolve: each says why at once, in the server's (or the system's) words,
+// with a hint that fits, long before the connect limit.
+TEST_F(LinkTest, AStoreThatCannotBeOpenedSaysWhyAtOnce)
+{
+    constexpr int kLimitSeconds = 15;
+    constexpr auto kWithin = std::chrono::seconds(5);
+    cli_test::writeBytes(home / "NOT_A_DATABASE.GDB", std::string(64 * 1024, 'x'));
+    const struct {
+        std::string store;
+        std::string says;
+    } cases[] = {
+        {server.connectionString(home / "NO_SUCH.GDB"), "No such file or directory"},
+        {server.connectionString(home / "NOT_A_DATABASE.GDB"), "not a valid database"},
+        {"no-such-store.invalid:/srv/VURADEZ.GDB",
+         "the name no-such-store.invalid could not be looked up: check its spelling, and that this machine's name "
+         "service (DNS, the hosts file) knows it"},
+    };
+    std::vector<std::string> arguments = {"--connect-timeout", std::to_string(kLimitSeconds), "--jobs", "3"};
+    for (const auto& c : cases) arguments.insert(arguments.end(), {"--db", c.store});
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = run(apply(arguments), login);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_LT(took, kWithin) << result.out;
+    for (const auto& c : cases) {
+        const std::string line = tableLine(result.out, c.store);
+        EXPECT_NE(line.find("connection failed: "), std::string::npos) << result.out;
+        EXPECT_NE(line.find(c.says), std::string::npos) << result.out;
+        EXPECT_EQ(line.find("firewall"), std::string::npos) << result.out;
+    }
 }
 
 }  // namespace
