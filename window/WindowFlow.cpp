@@ -298,7 +298,7 @@ void WindowFlow::runPass(const std::string& database, const std::string& userNam
             if (start.finding.verdict == journal::GuardFinding::Verdict::Running)
                 view_.information(runningMessage(start.finding.running));
             if (start.finding.verdict == journal::GuardFinding::Verdict::Unreadable)
-                view_.failure(unreadableMessage(start.finding));
+                view_.information(unreadableMessage(start.finding));
             dbVuraDezter.disconnect();
             return;
         }
