@@ -179,7 +179,11 @@ JournalRows::JournalRows(const std::filesystem::path& file)
 {
     format_ = rowsFormat(handle_, file_, separator_);
     stream_ = std::make_unique<CsvStream>(csvStreamOf(handle_, file_, 64 * 1024, separator_));
-    stream_->next(fields_);  // the header row, as journalSeparator() read it
+    try {
+        stream_->next(fields_);  // the header row, as journalSeparator() read it
+    } catch (const CsvError& e) {
+        throw JournalError(files::bytesOf(file_) + ": " + e.what());
+    }
     records_.file = file_;
     records_.separator = separator_;
 }

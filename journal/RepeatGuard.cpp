@@ -1,5 +1,6 @@
 #include "journal/RepeatGuard.h"
 
+#include "journal/FileAccess.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalLock.h"
 #include "journal/JournalReader.h"
@@ -143,7 +144,7 @@ std::string mixedText(const GuardFinding& finding)
 
 std::string unreadableText(const GuardFinding& finding)
 {
-    return "cannot tell whether this change was made: " + finding.journal.file.filename().string() +
+    return "cannot tell whether this change was made: " + files::bytesOf(finding.journal.file.filename()) +
            " cannot be read (" + finding.unreadable + "); move or mend it";
 }
 
