@@ -12,6 +12,7 @@ std::string guardReason(const journal::GuardFinding& finding)
     case journal::GuardFinding::Verdict::Running: return "this change is " + journal::runningText(finding.running);
     case journal::GuardFinding::Verdict::Mixed:
         return journal::mixedText(finding) + "; check the prices (--again applies the change anyway)";
+    case journal::GuardFinding::Verdict::Unreadable: return journal::unreadableText(finding) + ", or apply with --again";
     case journal::GuardFinding::Verdict::InEffect:
     case journal::GuardFinding::Verdict::Clear: break;
     }
@@ -26,7 +27,8 @@ std::string skipReason(const journal::GuardFinding& finding, bool again)
     case journal::GuardFinding::Verdict::Clear: return {};
     case journal::GuardFinding::Verdict::Running: return guardReason(finding);
     case journal::GuardFinding::Verdict::InEffect:
-    case journal::GuardFinding::Verdict::Mixed: break;
+    case journal::GuardFinding::Verdict::Mixed:
+    case journal::GuardFinding::Verdict::Unreadable: break;
     }
     return again ? std::string() : guardReason(finding);
 }

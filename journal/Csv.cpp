@@ -34,7 +34,7 @@ bool runsInSheet(std::string_view value)
            !isNumber(value);
 }
 
-void appendField(std::string& out, std::string_view value)
+void appendField(std::string& out, std::string_view value, char separator)
 {
     std::string guarded;
     if (runsInSheet(value)) {
@@ -44,6 +44,7 @@ void appendField(std::string& out, std::string_view value)
         value = guarded;
     }
     const bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
+                       value.find(separator) != std::string_view::npos ||
                        (!value.empty() && (value.front() == ' ' || value.back() == ' '));
     if (!quote) {
         out += value;
@@ -58,13 +59,13 @@ void appendField(std::string& out, std::string_view value)
 }
 
 template <typename Fields>
-void appendRecord(std::string& out, const Fields& fields)
+void appendRecord(std::string& out, const Fields& fields, char separator)
 {
     bool first = true;
     for (const auto& field : fields) {
-        if (!first) out += ',';
+        if (!first) out += separator;
         first = false;
-        appendField(out, field);
+        appendField(out, field, separator);
     }
     out += "\r\n";
 }
@@ -79,18 +80,21 @@ void fromSheetText(std::string& cell)
 std::string csvField(std::string_view value)
 {
     std::string out;
-    appendField(out, value);
+    appendField(out, value, ',');
     return out;
 }
 
-std::string csvRecord(const std::vector<std::string>& fields)
+std::string csvRecord(const std::vector<std::string>& fields, char separator)
 {
     std::string out;
-    appendRecord(out, fields);
+    appendRecord(out, fields, separator);
     return out;
 }
 
-void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) { appendRecord(out, fields); }
+void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields, char separator)
+{
+    appendRecord(out, fields, separator);
+}
 
 CsvStream::CsvStream(Source source, std::size_t maxRecordBytes, std::size_t blockBytes, char separator)
     : source_(std::move(source)), maxRecordBytes_(maxRecordBytes), separator_(separator), buffer_(blockBytes)

@@ -31,10 +31,11 @@ inline constexpr char kSheetTextMark = '\'';
 std::string csvField(std::string_view value);
 // A cell read back as csvField() wrote it: one leading kSheetTextMark taken off.
 void fromSheetText(std::string& cell);
-// The fields joined by commas, ended by CR LF.
-std::string csvRecord(const std::vector<std::string>& fields);
+// The fields joined by commas (or the separator given: a record added to a
+// file a spreadsheet saved with ';'), ended by CR LF.
+std::string csvRecord(const std::vector<std::string>& fields, char separator = ',');
 // The same record added to the end of `out`, for writers of many records.
-void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields);
+void appendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields, char separator = ',');
 
 // A record longer than the reader takes (a damaged or hostile file).
 class CsvError : public std::runtime_error {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "journal/FileAccess.h"
+#include "journal/JournalReader.h"
 #include "journal/JournalRecords.h"
 #include "platform/LocalTime.h"
 
@@ -99,9 +100,11 @@ bool appendJournalState(const std::filesystem::path& file, JournalState state, c
         throw JournalError("Unable to write to the journal " + files::bytesOf(file) + ": " + files::lastError());
     // A pass still writing it holds the lock and records its own outcome.
     if (!files::tryLockExclusive(handle)) return false;
-    // A spreadsheet may have saved it without a line break at the end.
-    std::string record = stateRecord(state, journalTimeNow(), note);
+    // A spreadsheet may have saved it without a line break at the end, and
+    // with its own separator, which the record must then use to be read.
     const files::Handle reading = files::openForReading(file);
+    const char separator = reading.valid() ? journalSeparator(reading, file) : ',';
+    std::string record = stateRecord(state, journalTimeNow(), note, separator);
     const std::int64_t size = reading.valid() ? files::sizeOf(reading) : -1;
     char last = '\n';
     if (size > 0 && files::readAt(reading, static_cast<std::uint64_t>(size - 1), &last, 1) == 1 && last != '\n')

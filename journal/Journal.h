@@ -131,6 +131,7 @@ struct JournalInfo {
                              // for one the database confirmed later)
     bool running = false;    // its program is still at work (see RunningMark.h)
     int format = 0;          // from "#journal": 1 for journals before kJournalFormat
+    char separator = ',';    // ';' where a spreadsheet saved it so (its header row tells)
     SealRecords seal;
     std::string checkedRows;  // checked for a revert: their digest (see JournalCheck.h)
     bool checkedSealed = false;  // ... and its seal matched (false: it has none)

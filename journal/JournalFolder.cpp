@@ -6,6 +6,7 @@
 #include "firebird/DatabaseAddress.h"
 #include "journal/DatabaseShows.h"
 #include "journal/JournalReader.h"
+#include "journal/JournalRecords.h"
 #include "journal/RunningMark.h"
 
 namespace journal {
@@ -64,17 +65,33 @@ void markRevertedBy(JournalListing& listing, const JournalInfo& revert)
 
 }  // namespace
 
+bool journalNamed(const std::filesystem::path& file)
+{
+    const std::string name = file.filename().string();
+    if (file.extension() != ".csv") return false;
+    for (const JournalKind kind : {JournalKind::Pass, JournalKind::Revert})
+        if (name.rfind(std::string(kindName(kind)) + "-", 0) == 0) return true;
+    return false;
+}
+
 JournalListing listJournals(const std::filesystem::path& folder)
 {
     JournalListing listing;
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) return listing;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec) {
+        const std::string why = files::bytesOf(folder) + " cannot be listed: " + ec.message();
+        listing.unreadable.push_back(why);
+        listing.unreadableJournals.push_back({folder, why});
+    }
+    for (const auto& entry : entries) {
         if (entry.path().extension() != ".csv" || !entry.is_regular_file(ec)) continue;
         try {
             listing.journals.push_back(readJournalInfo(entry.path()));
         } catch (const JournalError& e) {
             listing.unreadable.push_back(e.what());
+            if (journalNamed(entry.path())) listing.unreadableJournals.push_back({entry.path(), e.what()});
         }
     }
     // A pass at work has no trailer yet: its mark tells what it is.

@@ -13,10 +13,21 @@
 
 namespace journal {
 
+struct UnreadableJournal {
+    std::filesystem::path file;
+    std::string why;
+};
+
 struct JournalListing {
     std::vector<JournalInfo> journals;    // newest first; `running` set for passes at work now
     std::vector<std::string> unreadable;  // file: why, for journals that could not be read
+    // Those of them named as journals are (journalNamed()), and the folder
+    // itself where it cannot be listed: what they say is not known.
+    std::vector<UnreadableJournal> unreadableJournals;
 };
+
+// Named as the program names its journals: "pass-....csv" or "revert-....csv".
+bool journalNamed(const std::filesystem::path& file);
 
 // How far a chain of reverts of reverts is followed.
 inline constexpr int kMaxRevertDepth = 64;

@@ -30,14 +30,16 @@ files::Handle openJournal(const std::filesystem::path& file)
 bool isBlank(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
 bool isRecord(const std::vector<std::string>& fields) { return !fields[0].empty() && fields[0][0] == '#'; }
 
-void readHeader(CsvStream& stream, const std::filesystem::path& file)
+// The header row read with the separator: true when it is the journal's.
+bool headerReads(std::string_view start, char separator)
 {
-    std::vector<std::string> fields;
     try {
-        if (stream.next(fields) && fields == journalHeader()) return;
+        CsvReader reader(start, separator);
+        const auto fields = reader.next();
+        return fields && *fields == journalHeader();
     } catch (const CsvError&) {
+        return false;
     }
-    throw JournalError(files::bytesOf(file) + " is not a price journal");
 }
 
 // Where the last "#journal" of the file begins, searched from the end a
@@ -60,7 +62,7 @@ std::optional<std::uint64_t> lastTag(const files::Handle& handle, std::uint64_t 
 
 // The format the journal's rows are written in, from its last "#journal"
 // record; a journal without one yet is being written in today's.
-int rowsFormat(const files::Handle& handle, const std::filesystem::path& file)
+int rowsFormat(const files::Handle& handle, const std::filesystem::path& file, char separator)
 {
     const std::int64_t size = files::sizeOf(handle);
     if (size < 0) unreadable(file, files::lastError());
@@ -69,7 +71,7 @@ int rowsFormat(const files::Handle& handle, const std::filesystem::path& file)
     std::string line(64, '\0');
     const std::int64_t got = files::readAt(handle, *tag, line.data(), line.size());
     line.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
-    CsvReader reader(line);
+    CsvReader reader(line, separator);
     const auto fields = reader.next();
     if (!fields || fields->size() < 3) return kJournalFormat;
     try {
@@ -86,7 +88,7 @@ bool readTrailer(const files::Handle& handle, std::uint64_t from, std::uint64_t 
     if (size - from > kMaxTrailerBytes) return false;
     std::string tail(size - from, '\0');
     if (files::readAt(handle, from, tail.data(), tail.size()) != static_cast<std::int64_t>(tail.size())) return false;
-    CsvReader reader(tail);
+    CsvReader reader(tail, info.separator);
     JournalInfo read = info;
     bool first = true;
     while (auto fields = reader.next()) {
@@ -116,7 +118,8 @@ void scanWhole(const std::filesystem::path& file, JournalInfo& info)
 
 }  // namespace
 
-CsvStream csvStreamOf(const files::Handle& file, const std::filesystem::path& name, std::size_t blockBytes)
+CsvStream csvStreamOf(const files::Handle& file, const std::filesystem::path& name, std::size_t blockBytes,
+                      char separator)
 {
     return CsvStream(
         [&file, name, offset = std::uint64_t{0}](char* into, std::size_t size) mutable {
@@ -125,18 +128,27 @@ CsvStream csvStreamOf(const files::Handle& file, const std::filesystem::path& na
             offset += static_cast<std::uint64_t>(got);
             return static_cast<std::size_t>(got);
         },
-        CsvStream::kMaxRecordBytes, blockBytes);
+        CsvStream::kMaxRecordBytes, blockBytes, separator);
+}
+
+char journalSeparator(const files::Handle& file, const std::filesystem::path& name)
+{
+    // The header row is a few dozen bytes, however it is quoted.
+    std::string start(512, '\0');
+    const std::int64_t got = files::readAt(file, 0, start.data(), start.size());
+    if (got < 0) unreadable(name, files::lastError());
+    start.resize(static_cast<std::size_t>(got));
+    for (const char separator : {',', ';'})
+        if (headerReads(start, separator)) return separator;
+    throw JournalError(files::bytesOf(name) + " is not a price journal");
 }
 
 JournalInfo readJournalInfo(const std::filesystem::path& file)
 {
     const files::Handle handle = openJournal(file);
-    {
-        CsvStream stream = csvStreamOf(handle, file, 512);
-        readHeader(stream, file);
-    }
     JournalInfo info;
     info.file = file;
+    info.separator = journalSeparator(handle, file);
     const std::int64_t size = files::sizeOf(handle);
     if (size < 0) unreadable(file, files::lastError());
     const std::optional<std::uint64_t> tag = lastTag(handle, static_cast<std::uint64_t>(size), file);
@@ -163,11 +175,17 @@ Journal readJournal(const std::filesystem::path& file)
 }
 
 JournalRows::JournalRows(const std::filesystem::path& file)
-    : file_(file), handle_(openJournal(file)), format_(rowsFormat(handle_, file))
+    : file_(file), handle_(openJournal(file)), separator_(journalSeparator(handle_, file))
 {
-    stream_ = std::make_unique<CsvStream>(csvStreamOf(handle_, file_));
-    readHeader(*stream_, file_);
+    format_ = rowsFormat(handle_, file_, separator_);
+    stream_ = std::make_unique<CsvStream>(csvStreamOf(handle_, file_, 64 * 1024, separator_));
+    try {
+        stream_->next(fields_);  // the header row, as journalSeparator() read it
+    } catch (const CsvError& e) {
+        throw JournalError(files::bytesOf(file_) + ": " + e.what());
+    }
     records_.file = file_;
+    records_.separator = separator_;
 }
 
 bool JournalRows::next(JournalRow& row)
@@ -184,7 +202,7 @@ bool JournalRows::next(JournalRow& row)
                 throw JournalError(files::bytesOf(file_) + ", line " + std::to_string(stream_->line()) +
                                    ": a damaged record of " + std::to_string(fields_.size()) + " fields, not " +
                                    std::to_string(kRowFields));
-            readCells(fields_, format_);
+            readRowCells(fields_, format_, separator_);
             row.table.swap(fields_[0]);
             row.menuCode.swap(fields_[1]);
             row.code.swap(fields_[2]);
@@ -227,13 +245,13 @@ std::vector<JournalRow> sampleRows(const JournalInfo& info, std::size_t count)
         const std::string_view bytes(window.data(), static_cast<std::size_t>(got));
         const std::size_t lineEnd = bytes.find('\n');
         if (lineEnd == std::string_view::npos) continue;
-        CsvReader reader(bytes.substr(lineEnd + 1));
+        CsvReader reader(bytes.substr(lineEnd + 1), info.separator);
         auto fields = reader.next();
         // A record cut by the window's end has nothing after it.
         const bool whole = fields && reader.next().has_value();
         if (!whole || fields->size() != kRowFields || !update::priceTableNamed((*fields)[0]))
             continue;  // no whole row there: the trailer, or a row longer than the window
-        readCells(*fields, info.format);
+        readRowCells(*fields, info.format, info.separator);
         JournalRow row{(*fields)[0], (*fields)[1], (*fields)[2], (*fields)[3], (*fields)[4], 0};
         const bool seen = std::any_of(sample.begin(), sample.end(), [&](const JournalRow& other) {
             return other.table == row.table && other.menuCode == row.menuCode && other.code == row.code;

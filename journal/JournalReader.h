@@ -17,7 +17,12 @@ namespace journal {
 // A CSV stream over a file from its start, read `blockBytes` at a time; the
 // file must stay open while it is read.
 CsvStream csvStreamOf(const files::Handle& file, const std::filesystem::path& name,
-                      std::size_t blockBytes = 64 * 1024);
+                      std::size_t blockBytes = 64 * 1024, char separator = ',');
+
+// The separator of a journal, from its header row: ',' as the program writes
+// it, ';' where a spreadsheet whose locale writes decimal commas saved it.
+// Throws JournalError when the header is neither: the file is no journal.
+char journalSeparator(const files::Handle& file, const std::filesystem::path& name);
 
 class JournalRows {
 public:
@@ -43,6 +48,7 @@ private:
     std::unique_ptr<CsvStream> stream_;
     std::vector<std::string> fields_;
     int format_;
+    char separator_;
     JournalInfo records_;
     RowsSeal seal_;
 };

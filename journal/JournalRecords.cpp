@@ -89,11 +89,11 @@ std::string countRecords(const JournalInfo& info)
     return out;
 }
 
-std::string stateRecord(JournalState state, const std::string& time, const std::string& note)
+std::string stateRecord(JournalState state, const std::string& time, const std::string& note, char separator)
 {
     std::string out;
-    if (note.empty()) appendCsvRecord(out, {"#state", stateName(state), time});
-    else appendCsvRecord(out, {"#state", stateName(state), time, note});
+    if (note.empty()) appendCsvRecord(out, {"#state", stateName(state), time}, separator);
+    else appendCsvRecord(out, {"#state", stateName(state), time, note}, separator);
     return out;
 }
 
@@ -125,6 +125,19 @@ void readCells(std::vector<std::string>& fields, int format)
 {
     if (format < kJournalFormat) return;
     for (std::string& field : fields) fromSheetText(field);
+}
+
+void readRowCells(std::vector<std::string>& fields, int format, char separator)
+{
+    readCells(fields, format);
+    if (separator != ';' || fields.size() != kRowFields) return;
+    for (std::string* price : {&fields[3], &fields[4]}) {
+        const std::size_t comma = price->find(',');
+        // One decimal comma, no point: any other spelling is left to be refused as no price.
+        if (comma != std::string::npos && price->find(',', comma + 1) == std::string::npos &&
+            price->find('.') == std::string::npos)
+            (*price)[comma] = '.';
+    }
 }
 
 void applyRecord(JournalInfo& info, const std::vector<std::string>& read)

@@ -24,8 +24,10 @@ const char* kindName(JournalKind kind);
 std::string passRecords(const JournalInfo& info);
 // "#rows" and "#already_changed" for every table.
 std::string countRecords(const JournalInfo& info);
-// "#state,<state>,<time>[,<note>]".
-std::string stateRecord(JournalState state, const std::string& time, const std::string& note = {});
+// "#state,<state>,<time>[,<note>]", separated by `separator` (that of the
+// journal it is added to).
+std::string stateRecord(JournalState state, const std::string& time, const std::string& note = {},
+                        char separator = ',');
 
 // What the seal covers (JournalSeal.h), by name, each value as a reader
 // takes it from its record: so quoting or "06" for "6" do not matter. The
@@ -36,6 +38,11 @@ std::vector<std::pair<std::string, std::string>> sealedRecords(const JournalInfo
 // The cells of a record as the journal's format wrote them, made the bytes
 // they stand for (from format 2 on, a spreadsheet's guard taken off: Csv.h).
 void readCells(std::vector<std::string>& fields, int format);
+
+// The cells of a price row as readCells() makes them; in a journal a
+// spreadsheet saved with ';' between fields (its locale writes decimal
+// commas) a price "10,6" is read as "10.6", and nothing else is changed.
+void readRowCells(std::vector<std::string>& fields, int format, char separator);
 
 // A record whose first field begins with "#", read back into `info`;
 // records it does not know are left alone. "#journal" (the first) sets the

@@ -1,5 +1,6 @@
 #include "journal/RepeatGuard.h"
 
+#include "journal/FileAccess.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalLock.h"
 #include "journal/JournalReader.h"
@@ -36,6 +37,13 @@ GuardFinding checkChange(const std::filesystem::path& folder, firebird::Database
             finding.running = journal;
             return finding;
         }
+    // Any journal, of any database: what it would say is not known.
+    if (!listing.unreadableJournals.empty()) {
+        finding.verdict = GuardFinding::Verdict::Unreadable;
+        finding.journal.file = listing.unreadableJournals.front().file;
+        finding.unreadable = listing.unreadableJournals.front().why;
+        return finding;
+    }
     resolvePending(listing, change, connected);
 
     for (const JournalInfo& journal : listing.journals) {  // newest first
@@ -89,6 +97,7 @@ GuardedStart startChange(const std::filesystem::path& folder, firebird::Database
         case GuardFinding::Verdict::Running: return start;
         case GuardFinding::Verdict::InEffect:
         case GuardFinding::Verdict::Mixed:
+        case GuardFinding::Verdict::Unreadable:
             if (agreed && *agreed == std::pair(found.verdict, found.journal.file)) break;
             lock.unlock();
             if (!repeatAnyway(found)) return start;
@@ -131,6 +140,12 @@ std::string mixedText(const GuardFinding& finding)
     return journalOf(finding.journal) + " says applied, but the database holds its new prices on " +
            std::to_string(shows.newPrices) + " and its old prices on " + std::to_string(shows.oldPrices) + " of " +
            std::to_string(shows.looked()) + " prices looked at";
+}
+
+std::string unreadableText(const GuardFinding& finding)
+{
+    return "cannot tell whether this change was made: " + files::bytesOf(finding.journal.file.filename()) +
+           " cannot be read (" + finding.unreadable + "); move or mend it";
 }
 
 }  // namespace journal

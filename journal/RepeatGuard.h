@@ -24,10 +24,14 @@ struct GuardFinding {
         Running,   // being made (or reverted) right now by another program
         InEffect,  // made before, and the database shows it
         Mixed,     // made before, and the database shows it on some prices only
+        // A journal of the folder (or the folder) cannot be read: it may be
+        // the journal of this very change, so nobody can tell.
+        Unreadable,
     };
     Verdict verdict = Verdict::Clear;
     JournalInfo running;  // Running: as its mark tells
-    JournalInfo journal;  // InEffect, Mixed: the journal of the change
+    JournalInfo journal;  // InEffect, Mixed: the journal of the change; Unreadable: its file alone
+    std::string unreadable;  // Unreadable: why it cannot be read
     DatabaseShows shows;  // InEffect, Mixed: what the database showed of it
     // Journals the database contradicts, in words, e.g. "the journal of
     // 14.12.2026 21:03 (pass-....csv) says applied, but the database holds the old prices".
@@ -37,9 +41,10 @@ struct GuardFinding {
 // Rows of a journal looked up in the database.
 inline constexpr std::size_t kSampleRows = 256;
 
-// Looks without deciding anything: resolves the connected database's pending
-// journals, then sees running marks of the same change, then the passes of
-// the same change, newest first, each against the database.
+// Looks without deciding anything: sees running marks of the same change,
+// then journals it cannot read, then resolves the connected database's
+// pending journals and looks at the passes of the same change, newest first,
+// each against the database.
 GuardFinding checkChange(const std::filesystem::path& folder, firebird::DatabaseSession& connected,
                          const JournalInfo& change);
 
@@ -51,8 +56,8 @@ struct GuardedStart {
     std::unique_ptr<JournalWriter> journal;  // null: the pass must not run
 };
 
-// Asked, with the folder unlocked, whether to make a change that is InEffect
-// or Mixed; a Running one is never made.
+// Asked, with the folder unlocked, whether to make a change that is InEffect,
+// Mixed or Unreadable; a Running one is never made.
 using RepeatAnyway = std::function<bool(const GuardFinding&)>;
 
 GuardedStart startChange(const std::filesystem::path& folder, firebird::DatabaseSession& connected,
@@ -69,5 +74,8 @@ std::string runningText(const JournalInfo& running);
 // "the journal of 14.12.2026 21:03 (pass-....csv) says applied, but the database
 // holds its new prices on 3 and its old prices on 5 of 8 prices looked at".
 std::string mixedText(const GuardFinding& finding);
+// "cannot tell whether this change was made: pass-....csv cannot be read
+// (<why>); move or mend it".
+std::string unreadableText(const GuardFinding& finding);
 
 }  // namespace journal

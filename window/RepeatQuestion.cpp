@@ -38,11 +38,21 @@ std::string runningMessage(const journal::JournalInfo& running)
            " right now, " + journal::runningSince(running) + ". Nothing was changed.";
 }
 
-std::string applyingMessage(const std::string& note)
+namespace {
+
+std::string sentence(std::string text)
 {
-    std::string text = note + ": applying.";
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
+}
+
+}  // namespace
+
+std::string applyingMessage(const std::string& note) { return sentence(note + ": applying."); }
+
+std::string unreadableMessage(const journal::GuardFinding& finding)
+{
+    return sentence(journal::unreadableText(finding) + ". Nothing was changed.");
 }
 
 } // namespace window

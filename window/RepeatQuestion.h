@@ -32,6 +32,11 @@ std::string runningMessage(const journal::JournalInfo& running);
 //   database holds the old prices: applying.
 std::string applyingMessage(const std::string& note);
 
+// A journal of the folder cannot be read, so a repeat cannot be ruled out:
+//   Cannot tell whether this change was made: pass-....csv cannot be read
+//   (...); move or mend it. Nothing was changed.
+std::string unreadableMessage(const journal::GuardFinding& finding);
+
 // The command line writes counts the same way.
 using update::withThousands;
 

@@ -278,6 +278,7 @@ journal::JournalInfo WindowFlow::journalHeader(const std::string& database, cons
 // only): true when the operator wants it made again.
 bool WindowFlow::repeatConfirmed(const journal::GuardFinding& found)
 {
+    if (found.verdict == journal::GuardFinding::Verdict::Unreadable) return false;  // said after: nothing to ask
     const std::string text = found.verdict == journal::GuardFinding::Verdict::Mixed ? mixedQuestion(found)
                                                                                      : repeatQuestion(found.journal);
     return view_.question(text) == Answer::Yes;
@@ -296,6 +297,8 @@ void WindowFlow::runPass(const std::string& database, const std::string& userNam
         if (!start.journal) {
             if (start.finding.verdict == journal::GuardFinding::Verdict::Running)
                 view_.information(runningMessage(start.finding.running));
+            if (start.finding.verdict == journal::GuardFinding::Verdict::Unreadable)
+                view_.information(unreadableMessage(start.finding));
             dbVuraDezter.disconnect();
             return;
         }

@@ -10,6 +10,7 @@
 
 #include "CliTestFixture.h"
 #include "journal/JournalCheck.h"
+#include "support/SpreadsheetSave.h"
 #include "journal/Revert.h"
 
 namespace {
@@ -190,6 +191,35 @@ TEST_F(SealedJournal, ASpreadsheetsSavedCopyRevertsExactly)
     EXPECT_EQ(revert.exitStatus, 0) << revert.err;
     EXPECT_EQ(revert.err.find("no digest"), std::string::npos) << revert.err;
     EXPECT_TRUE(cli_test::storedRows(a.adminSession()) == originalA);
+}
+
+// Saved again by a spreadsheet whose locale separates fields by ';' and
+// writes decimal commas: history lists it, the guard finds the change in it
+// (apply leaves the store alone), and it reverts to the bit and is marked so.
+TEST_F(SealedJournal, ASemicolonAndDecimalCommaSaveIsReadGuardedAndReverted)
+{
+    const std::string saved = test_support::savedWithDecimalCommas(textA);
+    ASSERT_EQ(saved.rfind("table;menu_code;code;price_before;price_after\r\n", 0), 0u);
+    ASSERT_NE(saved.find(",", saved.find("\r\nMAS_PLU;")), std::string::npos) << "a decimal comma";
+    cli_test::writeBytes(journalA, saved);
+
+    const auto history = run({"history", "--journal-dir", journals.string()});
+    EXPECT_EQ(history.exitStatus, 0) << history.err;
+    EXPECT_EQ(history.out.find("unreadable"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find(journalA.filename().string()), std::string::npos) << history.out;
+
+    const auto again = run(change({"apply", "--yes", "--journal-dir", journals.string(), "--db", a.folder().string()}));
+    EXPECT_EQ(again.exitStatus, 4) << again.out << again.err;
+    EXPECT_NE(cli_test::tableLine(again.out, a.folder().string()).find("skipped: already applied on"), std::string::npos)
+        << again.out;
+    EXPECT_TRUE(cli_test::storedRows(a.adminSession()) == appliedA);
+    a.disconnectAdmin();
+
+    const auto revert = revertA();
+    EXPECT_EQ(revert.exitStatus, 0) << revert.out << revert.err;
+    EXPECT_EQ(revert.err.find("no digest"), std::string::npos) << revert.err;
+    EXPECT_TRUE(cli_test::storedRows(a.adminSession()) == originalA);
+    EXPECT_EQ(journal::readJournalInfo(journalA).state, journal::JournalState::Reverted);
 }
 
 // A store named like a formula and an item code like one: text in every CSV

@@ -9,13 +9,16 @@
 #include "journal/JournalWriter.h"
 #include "journal/Revert.h"
 #include "support/TempDatabase.h"
+#include "support/SpreadsheetSave.h"
 #include "support/TempFolder.h"
 #include "update/StoredPrice.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -182,6 +185,38 @@ TEST_P(RepeatGuardWindowTest, TheDatabaseDecidesWhetherTheChangeIsStillThere)
                                                ") says applied, but the database holds the old prices: applying."}));
     EXPECT_EQ(prices(), afterFirst);
     for (const ShownBox& box : view.shown) EXPECT_NE(box.kind, ShownBox::Question);
+}
+
+// The journal saved again by a spreadsheet with ';' and decimal commas still
+// shows the change; a journal of the folder that cannot be read stops it,
+// saying which, while a file not named as journals are does not.
+TEST_P(RepeatGuardWindowTest, ASemicolonSaveStillAsksAndAnUnreadableJournalStopsTheChange)
+{
+    ASSERT_EQ(execute().firstLine(), "Update Completed");
+    const journal::JournalInfo first = journals().at(0);
+    const auto afterFirst = prices();
+    std::ostringstream text;
+    text << std::ifstream(first.file, std::ios::binary).rdbuf();
+    std::ofstream(first.file, std::ios::binary) << test_support::savedWithDecimalCommas(text.str());
+    const std::string asked = "These prices were already changed from 6% to 7% for tax code 1 on " +
+                              journal::displayTime(first.committedAt) + " (3 prices). Change them again?";
+    EXPECT_EQ(execute(), (ShownBox{ShownBox::Question, asked}));
+
+    const std::string damaged = "pass-20261214-210311-042-4242.csv";
+    settings.write("journal/" + damaged, "saved over by something else\r\n");
+    settings.write("journal/notes.csv", "not a journal\r\n");
+    EXPECT_EQ(execute(), (ShownBox{ShownBox::Information,
+                                   "Cannot tell whether this change was made: " + damaged + " cannot be read (" +
+                                       (settings / "journal" / damaged).string() +
+                                       " is not a price journal); move or mend it. Nothing was changed."}));
+    for (const ShownBox& box : view.shown) EXPECT_NE(box.kind, ShownBox::Question);
+    EXPECT_EQ(prices(), afterFirst);
+    EXPECT_FALSE(flow->dbVuraDezter.connected());
+    EXPECT_EQ(journals().size(), 1u);
+
+    std::filesystem::remove(settings / "journal" / damaged);
+    EXPECT_EQ(execute(), (ShownBox{ShownBox::Question, asked}));
+    EXPECT_EQ(prices(), afterFirst);
 }
 
 // Another program makes the same change from the same journal folder right
