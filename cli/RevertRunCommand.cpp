@@ -190,6 +190,10 @@ void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, f
             outcome.kind = StoreOutcome::Skipped;
             outcome.text = "nothing to put back" + notes + "; nothing changed";
         }
+    } catch (const journal::RevertedElsewhere& e) {
+        // Another program's revert has this store: the run is not short of it.
+        outcome.kind = StoreOutcome::Skipped;
+        outcome.text = "skipped: " + oneLine(e.reason());
     } catch (const journal::RevertRefused& e) {
         outcome.text = "refused: " + oneLine(e.what());
     } catch (const std::exception& e) {
@@ -198,7 +202,8 @@ void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, f
 }
 
 // The run's exit status from its stores: a failure first, then rows left
-// alone, then stores whose prices were all back already.
+// alone, then stores whose prices were all back already or that another
+// program reverted meanwhile.
 int statusOf(const std::vector<RunStore>& stores)
 {
     bool failed = false, leftAlone = false, nothingBack = false;
@@ -206,7 +211,7 @@ int statusOf(const std::vector<RunStore>& stores)
         if (!store.notInEffect.empty()) continue;
         failed = failed || store.outcome.fellShort();
         leftAlone = leftAlone || (store.reverted && store.result.leftAloneCount > 0);
-        nothingBack = nothingBack || (store.reverted && !store.result.recorded());
+        nothingBack = nothingBack || store.outcome.kind == StoreOutcome::Skipped;
     }
     return failed ? kFailed : leftAlone ? kPartlyRestored : nothingBack ? kSkipped : kSuccess;
 }
