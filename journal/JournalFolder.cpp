@@ -70,7 +70,8 @@ JournalListing listJournals(const std::filesystem::path& folder)
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) return listing;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().extension() != ".csv" || !entry.is_regular_file(ec)) continue;
+        // A FIFO or a device of that name is read no further than to say what it is.
+        if (entry.path().extension() != ".csv" || entry.is_directory(ec)) continue;
         try {
             listing.journals.push_back(readJournalInfo(entry.path()));
         } catch (const JournalError& e) {
