@@ -10,6 +10,7 @@ enum ExitStatus : int {
     kPartlyRestored = 3,  // revert: some rows had changed since and were left alone
     kSkipped = 4,      // preview, apply: nothing failed, but some stores already had the change (or
                        // were having it made); revert: every price already held its old value
+                       // (revert --run: or another program was reverting the store)
     kInterrupted = 130,  // Ctrl-C or SIGTERM, as shells expect after SIGINT
 };
 

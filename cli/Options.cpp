@@ -205,6 +205,11 @@ CommandLine parseCommandLine(int argc, char** argv)
         }
     }
 
+    // An option that takes one value, given twice: which was meant is a guess.
+    for (const option& o : kLongOptions)
+        if (o.name && o.has_arg != no_argument && o.val != kDb && std::count(seen.begin(), seen.end(), o.val) > 1)
+            problems.push_back("option " + optionName(o.val) + " given more than once; give it once");
+
     std::vector<std::string> operands(argv + std::min(::optind, argc), argv + argc);
     if (!operands.empty()) {
         const auto command = kCommands.find(operands.front());

@@ -51,6 +51,8 @@ std::string fromStandardInput()
         throw PasswordFileError(std::string("cannot read the password file on standard input: ") + e.what());
     }
     if (terminal) std::fputc('\n', stderr);
+    if (!line && !interrupted())
+        throw PasswordFileError("standard input gave no password: it is closed or empty");
     if (line && line->size() > kLongestFile) throw PasswordFileError("the password file on standard input is far too long");
     return line.value_or("");
 }

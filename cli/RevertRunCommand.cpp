@@ -59,10 +59,10 @@ bool looksLikePath(const std::string& given)
 }
 
 // RUN as given: an id, else the report of that run.
-std::string runIdOf(const CommandLine& line)
+ReportedRun runOf(const CommandLine& line)
 {
     const std::string given = *line.run;
-    if (isRunId(given)) return given;
+    if (isRunId(given)) return {given, {}};
     std::error_code ec;
     // Not repeated unless it is a file: an argument typed by mistake may be a password.
     if (!std::filesystem::is_regular_file(given, ec)) {
@@ -96,9 +96,26 @@ std::string whyNotInEffect(const journal::JournalInfo& info, const std::vector<j
     return "skipped: already reverted" + (by ? " by " + by->file.filename().string() : std::string());
 }
 
-// The journals of the run in the folder, oldest first.
-std::vector<RunStore> storesOfRun(const std::filesystem::path& folder, const std::string& runId)
+// Where a store stands in the run, as far as the command line tells: by its
+// journal in the run's report, else by its name in the stores file; those
+// placed by neither come last.
+std::size_t placeInRun(const RunStore& store, const ReportedRun& run, const std::vector<StoreEntry>& listed)
 {
+    const std::string journal = store.journal.file.filename().string();
+    const auto reported = std::find(run.journals.begin(), run.journals.end(), journal);
+    if (reported != run.journals.end()) return static_cast<std::size_t>(reported - run.journals.begin());
+    if (!store.journal.store.empty())
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            if (listed[i].name == store.journal.store) return run.journals.size() + i;
+    return run.journals.size() + listed.size();
+}
+
+// The journals of the run in the folder, in the run's order where the report
+// or the stores file gives it, else in the order their passes began.
+std::vector<RunStore> storesOfRun(const std::filesystem::path& folder, const ReportedRun& run,
+                                  const std::vector<StoreEntry>& listed)
+{
+    const std::string& runId = run.id;
     const journal::JournalListing listing = journal::listJournals(folder);
     std::vector<RunStore> stores;
     for (const journal::JournalInfo& info : listing.journals) {
@@ -111,6 +128,9 @@ std::vector<RunStore> storesOfRun(const std::filesystem::path& folder, const std
         stores.push_back(std::move(store));
     }
     std::reverse(stores.begin(), stores.end());
+    std::stable_sort(stores.begin(), stores.end(), [&](const RunStore& a, const RunStore& b) {
+        return placeInRun(a, run, listed) < placeInRun(b, run, listed);
+    });
     return stores;
 }
 
@@ -126,10 +146,9 @@ std::string question(const std::string& runId, const std::vector<RunStore>& stor
 
 // Each store's login: the common one, or its own from the stores file that
 // names it as its journal does.
-void giveLogins(std::vector<RunStore>& stores, const CommandLine& line)
+void giveLogins(std::vector<RunStore>& stores, const CommandLine& line, const std::vector<StoreEntry>& listed)
 {
     const Login common = findLogin(line.settingsFile, line.fetchPassword);
-    const std::vector<StoreEntry> listed = line.storesFile ? readStoresFile(*line.storesFile) : std::vector<StoreEntry>{};
     for (RunStore& store : stores) {
         store.login = common;
         if (store.journal.store.empty()) continue;
@@ -190,6 +209,10 @@ void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, f
             outcome.kind = StoreOutcome::Skipped;
             outcome.text = "nothing to put back" + notes + "; nothing changed";
         }
+    } catch (const journal::RevertedElsewhere& e) {
+        // Another program's revert has this store: the run is not short of it.
+        outcome.kind = StoreOutcome::Skipped;
+        outcome.text = "skipped: " + oneLine(e.reason());
     } catch (const journal::RevertRefused& e) {
         outcome.text = "refused: " + oneLine(e.what());
     } catch (const std::exception& e) {
@@ -198,7 +221,8 @@ void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, f
 }
 
 // The run's exit status from its stores: a failure first, then rows left
-// alone, then stores whose prices were all back already.
+// alone, then stores whose prices were all back already or that another
+// program reverted meanwhile.
 int statusOf(const std::vector<RunStore>& stores)
 {
     bool failed = false, leftAlone = false, nothingBack = false;
@@ -206,7 +230,7 @@ int statusOf(const std::vector<RunStore>& stores)
         if (!store.notInEffect.empty()) continue;
         failed = failed || store.outcome.fellShort();
         leftAlone = leftAlone || (store.reverted && store.result.leftAloneCount > 0);
-        nothingBack = nothingBack || (store.reverted && !store.result.recorded());
+        nothingBack = nothingBack || store.outcome.kind == StoreOutcome::Skipped;
     }
     return failed ? kFailed : leftAlone ? kPartlyRestored : nothingBack ? kSkipped : kSuccess;
 }
@@ -217,7 +241,8 @@ int runRevertRun(const CommandLine& line)
 {
     if (line.settingsFile) requireReadableSettings(*line.settingsFile);
     requireConsentPossible(line.yes);
-    const std::string runId = runIdOf(line);
+    const ReportedRun reported = runOf(line);
+    const std::string& runId = reported.id;
     const std::filesystem::path folder = journalFolder(line.journalDir, line.settingsFile);
     std::unique_ptr<OutputFile> reportFile;
     try {
@@ -227,8 +252,9 @@ int runRevertRun(const CommandLine& line)
     }
     tellJournalFolder(line.journalDir, line.settingsFile);
 
-    std::vector<RunStore> stores = storesOfRun(folder, runId);
-    giveLogins(stores, line);
+    const std::vector<StoreEntry> listed = line.storesFile ? readStoresFile(*line.storesFile) : std::vector<StoreEntry>{};
+    std::vector<RunStore> stores = storesOfRun(folder, reported, listed);
+    giveLogins(stores, line, listed);
     if (stores.empty()) {
         tell("no journal of run " + runId + " in " + shown(folder) + "; nothing was changed");
         return kFailed;

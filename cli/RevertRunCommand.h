@@ -9,7 +9,7 @@
 namespace cli {
 
 // Exit status: 0 every store restored, 3 some rows left alone, 4 a store's
-// prices were all back already, 1 a store failed or was refused (the others
+// prices were all back already or another program was reverting it, 1 a store failed or was refused (the others
 // went ahead), or the run has nothing left to revert; 2 usage; 130 Ctrl-C.
 int runRevertRun(const CommandLine& line);
 

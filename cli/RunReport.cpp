@@ -50,7 +50,7 @@ void writeRunReport(OutputFile& file, const std::vector<StoreTarget>& stores, co
     file.commit();
 }
 
-std::string runOfReport(const std::filesystem::path& file)
+ReportedRun runOfReport(const std::filesystem::path& file)
 {
     // A report is a few hundred bytes a store; one far larger is something else.
     constexpr std::uintmax_t kMostBytes = 64 << 20;
@@ -60,7 +60,7 @@ std::string runOfReport(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary);
     if (ec || !in) throw std::runtime_error("cannot read the report " + shown(file));
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string run;
+    ReportedRun run;
     try {
         journal::CsvReader reader(text);
         const auto header = reader.next();
@@ -68,16 +68,20 @@ std::string runOfReport(const std::filesystem::path& file)
         const auto column = std::find(header->begin(), header->end(), "run");
         if (column == header->end()) throw std::runtime_error(shown(file) + " is no run report (no run column)");
         const std::size_t at = static_cast<std::size_t>(column - header->begin());
+        const auto journalColumn = std::find(header->begin(), header->end(), "journal");
+        const std::size_t journalAt = static_cast<std::size_t>(journalColumn - header->begin());
         while (const auto record = reader.next()) {
             if (record->size() <= at || (*record)[at].empty()) continue;
-            if (!run.empty() && (*record)[at] != run)
+            if (!run.id.empty() && (*record)[at] != run.id)
                 throw std::runtime_error(shown(file) + " names more than one run");
-            run = (*record)[at];
+            run.id = (*record)[at];
+            if (journalAt < record->size() && !(*record)[journalAt].empty())
+                run.journals.push_back(std::filesystem::path((*record)[journalAt]).filename().string());
         }
     } catch (const journal::CsvError& e) {
         throw std::runtime_error(shown(file) + " is no run report: " + e.what());
     }
-    if (!isRunId(run)) throw std::runtime_error(shown(file) + " names no run");
+    if (!isRunId(run.id)) throw std::runtime_error(shown(file) + " names no run");
     return run;
 }
 

@@ -35,8 +35,14 @@ std::string secondsText(double seconds);
 void writeRunReport(OutputFile& file, const std::vector<StoreTarget>& stores, const std::vector<StoreOutcome>& outcomes,
                     const std::string& runId);
 
-// The run named by the report at `file`: the run column of its records;
-// throws std::runtime_error when it is no report or names no run.
-std::string runOfReport(const std::filesystem::path& file);
+// What the report at `file` tells of its run: the run column of its records,
+// and the file names of its journals in the order of its records (the order
+// the stores were named). Throws std::runtime_error when it is no report or
+// names no run.
+struct ReportedRun {
+    std::string id;
+    std::vector<std::string> journals;
+};
+ReportedRun runOfReport(const std::filesystem::path& file);
 
 }  // namespace cli

@@ -24,6 +24,7 @@ constexpr std::size_t kLargestFile = 16 << 20;
 struct Record {
     std::vector<std::string> fields;
     std::size_t line;
+    std::string_view text;  // as the file has it
 };
 
 // The separator the header line uses: ',' unless it separates its names by
@@ -40,9 +41,12 @@ char separatorOf(std::string_view header)
     return semicolon ? ';' : ',';
 }
 
+// What a record's fields look like with the separator the header does not use.
+char otherSeparator(char separator) { return separator == ',' ? ';' : ','; }
+
 // The records of the text with the line each begins on, comments left out:
 // a line that begins with '#' outside a quoted field. Throws, naming the
-// line, where a quote is never closed.
+// line, where a record breaks the quoting rules.
 std::vector<Record> records(std::string_view text, const std::string& named)
 {
     std::vector<Record> result;
@@ -50,40 +54,41 @@ std::vector<Record> records(std::string_view text, const std::string& named)
     std::size_t line = 1;
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t start = at;
-        const std::size_t startLine = line;
-        bool quoted = false;
-        std::size_t quoteLine = 0;
-        const bool comment = text[at] == '#';
-        for (; at < text.size(); ++at) {
-            const char c = text[at];
-            if (c == '"' && !comment) {
-                quoted = !quoted;
-                if (quoted) quoteLine = line;
-            }
-            if (c == '\n') {
-                ++line;
-                if (!quoted) {
-                    ++at;
-                    break;
-                }
-            }
+        const std::string_view rest = text.substr(at);
+        if (rest.front() == '#') {
+            const std::size_t end = rest.find('\n');
+            at = end == std::string_view::npos ? text.size() : at + end + 1;
+            ++line;
+            continue;
         }
-        if (comment) continue;
-        if (quoted)
-            throw UsageError(named + ", line " + std::to_string(quoteLine) +
-                             ": a quoted field is never closed (a '\"' is missing)");
-        const std::string_view record = text.substr(start, at - start);
         // The header line decides: the first that is not blank.
-        if (!separator && record.find_first_not_of(" \t\r\n") != std::string_view::npos)
-            separator = separatorOf(record);
-        journal::CsvReader reader(record, separator.value_or(','));
+        if (!separator && rest.substr(0, rest.find('\n')).find_first_not_of(" \t\r") != std::string_view::npos)
+            separator = separatorOf(rest);
+        // One record at a time, so that a comment is never read as CSV; small
+        // blocks, as a record is a line or two.
+        journal::CsvReader reader(rest, separator.value_or(','), 256);
         auto fields = reader.next();
+        const journal::CsvStream& stream = reader.stream();
+        const std::string where = named + ", line ";
+        if (stream.endedInsideQuotes())
+            throw UsageError(where + std::to_string(line) + ": a quoted field is never closed (a '\"' is missing)");
+        using Fault = journal::CsvStream::QuoteFault;
+        const std::string faultLine = std::to_string(line + stream.quoteFaultLine() - 1);
+        if (stream.quoteFault() == Fault::QuoteInUnquotedField)
+            throw UsageError(where + faultLine +
+                             ": a '\"' inside a field that does not begin with one (quote the whole field and "
+                             "double the '\"' in it)");
+        if (stream.quoteFault() == Fault::TextAfterClosingQuote)
+            throw UsageError(where + faultLine + ": text after a closing '\"' (a quoted field ends at its separator)");
+        const std::string_view record = rest.substr(0, stream.endOffset());
+        const std::size_t startLine = line;
+        line += static_cast<std::size_t>(std::count(record.begin(), record.end(), '\n'));
+        at += record.size();
         if (!fields) continue;
         const bool blank = std::all_of(fields->begin(), fields->end(), [](const std::string& f) {
             return std::all_of(f.begin(), f.end(), [](unsigned char c) { return std::isspace(c); });
         });
-        if (!blank) result.push_back({std::move(*fields), startLine});
+        if (!blank) result.push_back({std::move(*fields), startLine, record});
     }
     return result;
 }
@@ -108,6 +113,15 @@ std::string contentOf(const std::filesystem::path& file, const std::string& name
     return text;
 }
 
+// For a record whose fields do not match the header's: the likely reason.
+std::string hintOfSeparator(const Record& record, char separator)
+{
+    const char other = otherSeparator(separator);
+    if (record.text.find(other) == std::string_view::npos) return {};
+    return std::string(" (the header separates its columns by '") + separator + "', this line holds '" + other +
+           "': save the file with one separator)";
+}
+
 std::string trimmedLower(std::string text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -123,7 +137,8 @@ std::vector<StoreEntry> readStoresFile(const std::filesystem::path& file)
     const std::string named = "the stores file " + shown(file);
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec)) throw UsageError(named + " is a folder");
-    const std::vector<Record> all = records(contentOf(file, named), named);
+    const std::string content = contentOf(file, named);
+    const std::vector<Record> all = records(content, named);
     if (all.empty()) throw UsageError(named + " has no header row (store,database)");
     std::map<std::string, std::size_t> column;  // name -> position
     for (std::size_t i = 0; i < all.front().fields.size(); ++i) {
@@ -136,14 +151,16 @@ std::vector<StoreEntry> readStoresFile(const std::filesystem::path& file)
     }
     if (!column.count("store") || !column.count("database"))
         throw UsageError(named + " needs a header row with the columns store and database");
+    const char separator = separatorOf(all.front().text);
 
     std::vector<StoreEntry> stores;
     std::map<std::string, std::size_t> lineOf;  // store name -> line
     for (auto record = all.begin() + 1; record != all.end(); ++record) {
         const std::string where = named + ", line " + std::to_string(record->line);
-        if (record->fields.size() > all.front().fields.size())
-            throw UsageError(where + ": " + std::to_string(record->fields.size()) + " fields, the header has " +
-                             std::to_string(all.front().fields.size()));
+        if (record->fields.size() != all.front().fields.size())
+            throw UsageError(where + ": " + std::to_string(record->fields.size()) +
+                             (record->fields.size() == 1 ? " field" : " fields") + ", the header has " +
+                             std::to_string(all.front().fields.size()) + hintOfSeparator(*record, separator));
         auto field = [&](const char* name) {
             const auto at = column.find(name);
             if (at == column.end() || at->second >= record->fields.size()) return std::string();

@@ -27,7 +27,8 @@ struct StoreEntry {
 };
 
 // Throws UsageError when the file cannot be read or its header or records do
-// not fit the format (a quote never closed among them), naming the line;
+// not fit the format (a record with more or fewer fields than the header, a
+// quote out of place), naming the line;
 // nothing has been connected then.
 std::vector<StoreEntry> readStoresFile(const std::filesystem::path& file);
 

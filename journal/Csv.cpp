@@ -130,6 +130,13 @@ bool CsvStream::next(std::vector<std::string>& fields)
     if (fields.empty()) fields.emplace_back();
     fields[0].clear();
     bool quoted = false;
+    bool closed = false;  // a quoted field just ended: only a separator or the line's end may follow
+    quoteFault_ = QuoteFault::None;
+    const auto fault = [&](QuoteFault kind) {
+        if (quoteFault_ != QuoteFault::None) return;
+        quoteFault_ = kind;
+        quoteFaultLine_ = line_;
+    };
     std::size_t bytes = 0;
     auto peek = [&]() -> int { return at_ < end_ || fill() ? static_cast<unsigned char>(buffer_[at_]) : -1; };
     for (;;) {
@@ -148,8 +155,16 @@ bool CsvStream::next(std::vector<std::string>& fields)
                 ++at_;
             } else {
                 quoted = false;
+                closed = true;
             }
-        } else if (c == '"' && field.empty()) {
+            continue;
+        }
+        if (closed && c != separator_ && c != '\n' && c != '\r')
+            fault(QuoteFault::TextAfterClosingQuote);
+        else if (c == '"' && !field.empty())
+            fault(QuoteFault::QuoteInUnquotedField);
+        closed = false;
+        if (c == '"' && field.empty()) {
             quoted = true;
         } else if (c == separator_) {
             if (fields.size() <= count) fields.emplace_back();
@@ -177,7 +192,7 @@ std::optional<std::vector<std::string>> CsvStream::next()
     return fields;
 }
 
-CsvReader::CsvReader(std::string_view text, char separator)
+CsvReader::CsvReader(std::string_view text, char separator, std::size_t blockBytes)
     : rest_(text), stream_(
                        [this](char* into, std::size_t size) {
                            const std::size_t n = std::min(size, rest_.size());
@@ -185,7 +200,7 @@ CsvReader::CsvReader(std::string_view text, char separator)
                            rest_.remove_prefix(n);
                            return n;
                        },
-                       CsvStream::kMaxRecordBytes, 64 * 1024, separator)
+                       CsvStream::kMaxRecordBytes, blockBytes, separator)
 {
 }
 

@@ -69,6 +69,15 @@ public:
     std::uint64_t offset() const { return recordOffset_; }
     // The last record's quotes never closed: it ran to the end of the bytes.
     bool endedInsideQuotes() const { return openQuote_; }
+    // The first place the last record broke the quoting rules, if it did. Its
+    // bytes are read as they stand all the same (a quote kept, the text after
+    // a closing quote added to the field); a reader of files people edit may
+    // refuse the record instead.
+    enum class QuoteFault { None, QuoteInUnquotedField, TextAfterClosingQuote };
+    QuoteFault quoteFault() const { return quoteFault_; }
+    std::uint64_t quoteFaultLine() const { return quoteFaultLine_; }
+    // The bytes taken from the source up to the end of the last record.
+    std::uint64_t endOffset() const { return filled_ + at_; }
 
 private:
     bool fill();
@@ -82,6 +91,8 @@ private:
     bool ended_ = false;
     bool started_ = false;
     bool openQuote_ = false;
+    QuoteFault quoteFault_ = QuoteFault::None;
+    std::uint64_t quoteFaultLine_ = 0;
     std::uint64_t line_ = 1;
     std::uint64_t recordLine_ = 0;
     std::uint64_t filled_ = 0;  // bytes of the blocks before this one
@@ -91,10 +102,11 @@ private:
 // The same over a whole text in memory.
 class CsvReader {
 public:
-    explicit CsvReader(std::string_view text, char separator = ',');
+    explicit CsvReader(std::string_view text, char separator = ',', std::size_t blockBytes = 64 * 1024);
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
     std::optional<std::vector<std::string>> next() { return stream_.next(); }
+    const CsvStream& stream() const { return stream_; }
 
 private:
     std::string_view rest_;

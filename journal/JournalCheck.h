@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "firebird/DatabaseSession.h"
 #include "journal/Journal.h"
@@ -30,6 +31,19 @@ namespace journal {
 class RevertRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Refused because another program is reverting the journal right now, or
+// reverted it after it was looked at: this revert has nothing left to do.
+// reason() says which, as a run's table does ("being reverted right now,
+// since ...", "already reverted by revert-....csv").
+class RevertedElsewhere : public RevertRefused {
+public:
+    RevertedElsewhere(const std::string& what, std::string reason) : RevertRefused(what), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 struct JournalCheck {

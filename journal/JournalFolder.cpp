@@ -86,7 +86,8 @@ JournalListing listJournals(const std::filesystem::path& folder)
         listing.unreadableJournals.push_back({folder, why});
     }
     for (const auto& entry : entries) {
-        if (entry.path().extension() != ".csv" || !entry.is_regular_file(ec)) continue;
+        // A FIFO or a device of that name is read no further than to say what it is.
+        if (entry.path().extension() != ".csv" || entry.is_directory(ec)) continue;
         try {
             listing.journals.push_back(readJournalInfo(entry.path()));
         } catch (const JournalError& e) {

@@ -23,10 +23,13 @@ JournalInfo revertableNow(const JournalInfo& journal, firebird::DatabaseSession&
 {
     const std::string name = journal.file.filename().string();
     JournalListing listing = listJournals(journal.file.parent_path());
-    for (const JournalInfo& other : listing.journals)
-        if (other.running && sameChange(other, journal))
-            throw RevertRefused(name + " cannot be reverted now: its change is " + runningText(other) +
-                                ". Nothing was changed.");
+    for (const JournalInfo& other : listing.journals) {
+        if (!other.running || !sameChange(other, journal)) continue;
+        const std::string what = name + " cannot be reverted now: its change is " + runningText(other) +
+                                 ". Nothing was changed.";
+        if (other.kind == JournalKind::Revert) throw RevertedElsewhere(what, runningText(other));
+        throw RevertRefused(what);
+    }
     resolvePending(listing, journal, connected);
     JournalInfo now = journal;
     for (const JournalInfo& other : listing.journals)
@@ -44,10 +47,11 @@ JournalInfo revertableNow(const JournalInfo& journal, firebird::DatabaseSession&
     }
     if (!inEffect(now, listing.journals)) {
         const JournalInfo* by = revertOf(now, listing.journals);
-        throw RevertRefused(name + " was already reverted" +
-                            (by ? " on " + displayTime(by->appliedAt()) + " by " + by->file.filename().string()
-                                : std::string()) +
-                            "; nothing was changed.");
+        const std::string byWhom = by ? " by " + by->file.filename().string() : std::string();
+        throw RevertedElsewhere(name + " was already reverted" +
+                                    (by ? " on " + displayTime(by->appliedAt()) + byWhom : std::string()) +
+                                    "; nothing was changed.",
+                                "already reverted" + byWhom);
     }
     return now;
 }

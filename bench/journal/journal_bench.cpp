@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,7 +61,7 @@ constexpr const char* kUsage =
     "  --rounds K       runs of each timing, the median counts (default 5)\n"
     "  --folder DIR     where the synthetic journals are kept for later runs (default: the\n"
     "                   temporary folder, named after N and M)\n"
-    "exit status: 0 all targets met, 1 a run failed, 2 a target missed\n";
+    "exit status: 0 all targets met, 1 a run failed, 2 a target missed or the arguments are wrong\n";
 
 std::int64_t wholeNumber(const std::string& flag, const std::string& value)
 {
@@ -80,6 +81,8 @@ std::optional<Options> parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") return std::nullopt;
+        static const std::set<std::string> kValued = {"--journals", "--rows", "--revert-rows", "--rounds", "--folder"};
+        if (!kValued.count(flag)) throw std::invalid_argument("unknown option " + flag);
         if (i + 1 >= argc) throw std::invalid_argument(flag + " needs a value");
         const std::string value = argv[++i];
         if (flag == "--journals")
@@ -88,8 +91,7 @@ std::optional<Options> parse(int argc, char** argv)
         else if (flag == "--revert-rows") options.revertRows = wholeNumber(flag, value);
         else if (flag == "--rounds")
             options.rounds = static_cast<int>(std::clamp<std::int64_t>(wholeNumber(flag, value), 1, 1000));
-        else if (flag == "--folder") options.folder = value;
-        else throw std::invalid_argument("unknown option " + flag);
+        else options.folder = value;
     }
     if (options.folder.empty())
         options.folder = fs::temp_directory_path() /
@@ -231,7 +233,7 @@ int main(int argc, char** argv)
         return met ? 0 : 2;
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "journal_bench: %s\n%s", e.what(), kUsage);
-        return 1;
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "journal_bench: %s\n", e.what());
         return 1;

@@ -431,25 +431,29 @@ bool parseSkipped(const std::string& list, std::set<std::string>& skipped)
 }
 
 // On stdout with status 0 when asked for (--help), else on stderr with 1.
-int usage(const char* program, bool asked = false)
+int usage(bool asked = false)
 {
     std::fprintf(asked ? stdout : stderr,
-                 "usage: %s [--forced-writes on|off] [--window-display xvfb|offscreen] [--rounds N] [--skip LIST]\n"
-                 "          [--rows-percent N]\n"
-                 "                                                                   the whole run\n"
-                 "       %s [--forced-writes on|off] --make-database FOLDER   only the database, for profiling\n"
-                 "       %s %s VARIANT TARGET                                 one variant (changes TARGET)\n"
-                 "forced writes: on (the default) as a back-office file has them; off as the test fixture makes them\n"
-                 "window display: xvfb (the default when Xvfb is installed) draws the window on a virtual X server\n"
-                 "of its own; offscreen uses Qt's offscreen platform\n"
+                 "usage: update_bench [--forced-writes on|off] [--window-display xvfb|offscreen]\n"
+                 "                    [--rounds N] [--skip LIST] [--rows-percent N]\n"
+                 "           the whole run\n"
+                 "       update_bench [--forced-writes on|off] --make-database FOLDER\n"
+                 "           only the database, for profiling\n"
+                 "       update_bench %s VARIANT TARGET\n"
+                 "           one variant (changes TARGET)\n"
+                 "forced writes: on (the default) as a back-office file has them; off as the test\n"
+                 "  fixture makes them\n"
+                 "window display: xvfb (the default when Xvfb is installed) draws the window on a\n"
+                 "  virtual X server of its own; offscreen uses Qt's offscreen platform\n"
                  "rounds: runs of each fast variant, 3 unless told (naive and the links run once)\n"
-                 "rows percent: make only this share of the PLUs and scanned PLUs, to try the benchmark quickly;\n"
-                 "the targets are then shown but not judged (they hold for the whole set only)\n"
-                 "skip: variants left out, comma-separated: product, window, server, cli, busy, naive, link,\n"
-                 "link50\n"
-                 "VARIANT: engine, product, window, naive (TARGET a file); server, link, link50, busy, cli (TARGET a\n"
-                 "connection string, the login in ISC_USER and ISC_PASSWORD)\n",
-                 program, program, program, kChildFlag);
+                 "rows percent: make only this share of the PLUs and scanned PLUs, to try the\n"
+                 "  benchmark quickly; the targets are then shown but not judged (they hold for\n"
+                 "  the whole set only)\n"
+                 "skip: variants left out, comma-separated: product, window, server, cli, busy,\n"
+                 "  naive, link, link50\n"
+                 "VARIANT: engine, product, window, naive (TARGET a file); server, link, link50,\n"
+                 "  busy, cli (TARGET a connection string, the login in ISC_USER and ISC_PASSWORD)\n",
+                 kChildFlag);
     return asked ? 0 : 1;
 }
 
@@ -464,7 +468,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
-        if (option == "--help" || option == "-h") return usage(argv[0], true);
+        if (option == "--help" || option == "-h") return usage(true);
         if (option == "--forced-writes" && (value == "on" || value == "off")) {
             options.forcedWrites = value == "on";
             ++i;
@@ -483,7 +487,7 @@ int main(int argc, char** argv)
         } else if (option == "--make-database" && !value.empty()) {
             databaseFolder = argv[++i];
         } else {
-            return usage(argv[0]);
+            return usage();
         }
     }
     try {

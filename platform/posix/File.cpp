@@ -79,6 +79,9 @@ File File::openStream(const std::string& path)
 {
     // A FIFO without a reader fails here (ENXIO); one with a reader waits for it as usual.
     const int fd = opened(path, O_WRONLY | O_APPEND);
+    struct stat status {};
+    if (fd < 0 && errno == ENXIO && ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode))
+        throw SystemError("it is a FIFO that no program reads, not a regular file");
     if (fd < 0) fail();
     return File(fd);
 }

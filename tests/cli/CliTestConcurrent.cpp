@@ -159,6 +159,33 @@ TEST_F(ConcurrentRuns, TwoRevertsFromOneJournalFolderPutThePricesBackOnce)
     EXPECT_EQ(cli_test::storedRows(store.adminSession()), original);
 }
 
+// The loser of two reverts of one run finds its store being reverted by the
+// other: skipped, and the run not failed for it.
+TEST_F(ConcurrentRuns, TwoRevertsOfOneRunRevertEachStoreOnceAndNeitherFails)
+{
+    const std::filesystem::path report = home / "run.csv";
+    auto applying = applyArguments(journals);
+    applying.insert(applying.end(), {"--report", report.string()});
+    const auto apply = program(applying);
+    ASSERT_EQ(apply.exitStatus, 0) << apply.out << apply.err;
+
+    holdARow();
+    const std::vector<std::string> revert = {"revert", "--run", report.string(), "--journal-dir", journals.string(), "--yes"};
+    auto first = started(revert);
+    waitForRunning(journals);
+    const auto second = program(revert);
+    till.rollback();
+    const auto firstResult = first.get();
+
+    EXPECT_EQ(firstResult.exitStatus, 0) << firstResult.out << firstResult.err;
+    EXPECT_NE(firstResult.out.find("reverted pass-"), std::string::npos) << firstResult.out;
+    EXPECT_EQ(second.exitStatus, 4) << second.out << second.err;
+    EXPECT_NE(second.out.find("skipped: being reverted right now, since "), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("by update-selling-price revert (process "), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("0 reverted, 1 skipped, 0 failed"), std::string::npos) << second.out;
+    EXPECT_EQ(cli_test::storedRows(store.adminSession()), original);
+}
+
 // Some prices put back by hand: the store is skipped with what was found.
 // All put back: the change is made again, once, and the run says why.
 TEST_F(ConcurrentRuns, TheGuardBelievesTheDatabase)

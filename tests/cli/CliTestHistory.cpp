@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 #include <sstream>
 
@@ -124,6 +126,21 @@ TEST_F(History, CountsChangedPricesOnlyAndListsWhatItCannotRead)
     EXPECT_EQ(row[3], "0");
     EXPECT_EQ(row[6], "rolled back: stopped");
     EXPECT_NE(history.out.find("unreadable: " + (journals / "notes.csv").string()), std::string::npos) << history.out;
+}
+
+// A FIFO named as a journal is no journal: listed as unreadable, never waited for.
+TEST_F(History, ListsAFifoNamedAsAJournalAsUnreadable)
+{
+    std::filesystem::create_directories(journals);
+    ASSERT_EQ(::mkfifo((journals / "pass-20261214-210311-042-4242.csv").c_str(), 0600), 0);
+    const auto history = run({"history", "--journal-dir", journals.string()});
+    EXPECT_EQ(history.exitStatus, 0) << history.err;
+    EXPECT_NE(history.out.find("unreadable: Unable to read the journal " +
+                               (journals / "pass-20261214-210311-042-4242.csv").string() +
+                               ": it is a FIFO, not a regular file"),
+              std::string::npos)
+        << history.out << history.err;
+    EXPECT_EQ(history.err.find("no journals in"), std::string::npos) << history.err;
 }
 
 }  // namespace

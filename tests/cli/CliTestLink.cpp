@@ -257,7 +257,7 @@ TEST_F(LinkTest, AStoreThatCannotBeOpenedSaysWhyAtOnce)
          "the name no-such-store.invalid could not be looked up: check its spelling, and that this machine's name "
          "service (DNS, the hosts file) knows it"},
     };
-    std::vector<std::string> arguments = {"--connect-timeout", std::to_string(kLimitSeconds), "--jobs", "3"};
+    std::vector<std::string> arguments = {"--connect-timeout", std::to_string(kLimitSeconds)};
     for (const auto& c : cases) arguments.insert(arguments.end(), {"--db", c.store});
     const auto started = std::chrono::steady_clock::now();
     const auto result = run(apply(arguments), login);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <regex>
 #include <set>
@@ -141,6 +142,20 @@ TEST_F(Runs, ARunIsAppliedFollowedAndTakenBackAsOne)
     const auto& [editedTable, menuCode, code] = edited->first;
     numeric.execute("UPDATE MAS_PLU SET M_Price = 99.99 WHERE M_MENUCODE = '" + menuCode + "' AND M_CODE = '" + code + "'");
     letGo();
+    // The revert goes by the run's order as its report gives it, not the order
+    // its passes began in: the records reversed here make the two differ.
+    {
+        const std::string text = cli_test::readBytes(report);
+        std::vector<std::string> lines;
+        std::istringstream split(text);
+        for (std::string line; std::getline(split, line);) lines.push_back(line + "\n");
+        ASSERT_EQ(lines.size(), 5u);
+        std::reverse(lines.begin() + 1, lines.end());
+        std::string reversed;
+        for (const std::string& line : lines) reversed += line;
+        cli_test::writeBytes(report, reversed);
+    }
+    const auto reportedOrder = csvRecords(cli_test::readBytes(report));
     const auto morningReport = home / "morning.csv";
     const auto revert = run({"revert", "--run", report.string(), "--journal-dir", journals.string(), "--jobs", "2",
                              "--yes", "--report", morningReport.string()},
@@ -166,9 +181,11 @@ TEST_F(Runs, ARunIsAppliedFollowedAndTakenBackAsOne)
     const std::string revertRun = runOf(morning);
     EXPECT_TRUE(std::regex_match(revertRun, kRunId)) << revertRun;
     EXPECT_NE(revertRun, runId);
-    for (const auto& record : morning) {
-        EXPECT_EQ(record.at("outcome"), "applied") << record.at("message");
-        EXPECT_EQ(journal::readJournal(record.at("journal")).info.run.id, revertRun);
+    for (std::size_t i = 0; i < morning.size(); ++i) {
+        EXPECT_EQ(morning[i].at("outcome"), "applied") << morning[i].at("message");
+        const journal::JournalInfo revertJournal = journal::readJournal(morning[i].at("journal")).info;
+        EXPECT_EQ(revertJournal.run.id, revertRun);
+        EXPECT_EQ(revertJournal.reverts, fs::path(reportedOrder[i].at("journal")).filename().string()) << i;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <signal.h>
 
 #include <chrono>
@@ -23,16 +25,29 @@ std::vector<fs::path> filesHolding(const fs::path& folder, const std::string& te
     return found;
 }
 
-// Started without standard input, the password from "-" is an input that
-// ended: refused at once, not read from a descriptor of the program's own.
-TEST_F(StandardStreams, ClosedInputGivesNoPassword)
+// Standard input closed (a daemon's), empty or with an empty first line: no
+// password, refused at once and said which, not read from a descriptor of
+// the program's own.
+TEST_F(StandardStreams, NoPasswordOnStandardInputSaysWhy)
 {
-    cli_test::ProgramEnvironment environment;
-    environment.closedStreams = {0};
-    const auto result =
-        run(change({"preview", "--db", "127.0.0.1/9:/srv/VURADEZ.GDB", "--fetch-password", "-"}), environment);
-    EXPECT_EQ(result.exitStatus, 2) << result.err;
-    EXPECT_NE(result.err.find("--fetch-password: standard input gave no password"), std::string::npos) << result.err;
+    const struct {
+        std::set<int> closed;
+        std::string input;
+        std::string says;
+    } cases[] = {
+        {{0}, "", "standard input gave no password: it is closed or empty"},
+        {{}, "", "standard input gave no password: it is closed or empty"},
+        {{}, "\nsecret\n", "standard input gave no password: its first line is empty"},
+    };
+    for (const auto& c : cases) {
+        cli_test::ProgramEnvironment environment;
+        environment.closedStreams = c.closed;
+        environment.input = c.input;
+        const auto result =
+            run(change({"preview", "--db", "127.0.0.1/9:/srv/VURADEZ.GDB", "--fetch-password", "-"}), environment);
+        EXPECT_EQ(result.exitStatus, 2) << result.err;
+        EXPECT_NE(result.err.find("--fetch-password: " + c.says), std::string::npos) << result.err;
+    }
 }
 
 // Standard input that never ends (or never ends its line) is read no

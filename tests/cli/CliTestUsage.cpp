@@ -71,12 +71,23 @@ TEST_P(UsageErrors, ExitTwoWithTheMessageAndConnectNothing)
     // The first store is fine; the quote opened on line 3 would swallow the rest of the file.
     cli_test::writeBytes(home / "unclosed.csv", "store,database\r\nFirst," + witness.store() + "\r\n\"Second," +
                                                     witness.store() + "\r\nThird," + witness.store() + "\r\n");
+    // Each with a good first store: the second breaks the format.
+    const std::string first = "store,database\r\nFirst," + witness.store() + "\r\n";
+    cli_test::writeBytes(home / "semicolons.csv", first + "Second;" + witness.store() + "\r\n");
+    cli_test::writeBytes(home / "short.csv", "store,database,user\r\nFirst," + witness.store() + ",U\r\nSecond," +
+                                                 witness.store() + "\r\n");
+    cli_test::writeBytes(home / "strayquote.csv", first + "Second," + witness.store() + "\"x\r\n");
+    cli_test::writeBytes(home / "afterquote.csv", first + "\"Second\"x," + witness.store() + "\r\n");
     // With no writer: opening it the usual way waits for one for ever.
     ASSERT_EQ(::mkfifo((home / "fifo").c_str(), 0600), 0);
     const std::map<std::string, std::string> placeholders = {{"STORE", witness.store()},
                                                              {"SETTINGS", (home / "NoTaxCode.ini").string()},
                                                              {"STORES", (home / "stores.csv").string()},
                                                              {"UNCLOSED_STORES", (home / "unclosed.csv").string()},
+                                                             {"SEMICOLON_STORES", (home / "semicolons.csv").string()},
+                                                             {"SHORT_STORES", (home / "short.csv").string()},
+                                                             {"STRAY_QUOTE_STORES", (home / "strayquote.csv").string()},
+                                                             {"AFTER_QUOTE_STORES", (home / "afterquote.csv").string()},
                                                              {"FIFO", (home / "fifo").string()},
                                                              {"OPEN_PASSWORD_FILE", (home / "open.pw").string()},
                                                              {"GROUP_PASSWORD_FILE", (home / "group.pw").string()},
@@ -140,6 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot read the stores file /dev/zero: it is a device, not a regular file"},
         UsageCase{"StoresFileWithAQuoteNeverClosed", with({"apply", "--stores", "UNCLOSED_STORES", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
                   "unclosed.csv, line 3: a quoted field is never closed"},
+        UsageCase{"StoresFileRecordWithTheOtherSeparator", with({"apply", "--stores", "SEMICOLON_STORES", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "semicolons.csv, line 3: 1 field, the header has 2 (the header separates its columns by ',', this line holds ';'"},
+        UsageCase{"StoresFileRecordShort", with({"apply", "--stores", "SHORT_STORES", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "short.csv, line 3: 2 fields, the header has 3\n"},
+        UsageCase{"StoresFileQuoteInsideAField", with({"apply", "--stores", "STRAY_QUOTE_STORES", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "strayquote.csv, line 3: a '\"' inside a field that does not begin with one"},
+        UsageCase{"StoresFileTextAfterAClosingQuote", with({"apply", "--stores", "AFTER_QUOTE_STORES", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "afterquote.csv, line 3: text after a closing '\"'"},
+        UsageCase{"CsvToAFifoWithNoReader", with({"preview", "--db", "STORE", "--csv", "FIFO"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "fifo: it is a FIFO that no program reads, not a regular file"},
+        UsageCase{"ReportToAFifoWithNoReader", with({"apply", "--db", "STORE", "--report", "FIFO", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "fifo: it is a FIFO that no program reads, not a regular file"},
+        UsageCase{"OneValueOptionTwice", with({"apply", "--db", "STORE", "--jobs", "2", "--jobs=3", "--yes"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
+                  "option --jobs given more than once; give it once"},
         UsageCase{"SettingsFileIsAFifo", {"preview", "--settings", "FIFO"}, "fifo: it is a FIFO, not a regular file"},
         UsageCase{"PasswordFileIsAFifo", with({"preview", "--db", "STORE", "--fetch-password", "FIFO"}, {"--old", "6", "--new", "7", "--tax-code", "1"}),
                   "--fetch-password: cannot read the password file"},

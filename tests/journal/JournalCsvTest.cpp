@@ -62,6 +62,43 @@ TEST(CsvStreamTest, ReadsRecordsAcrossBlocksWithTheirLinesAndOffsets)
     EXPECT_THROW(limited.next(), journal::CsvError);
 }
 
+// A quote out of place is told with its line, and the bytes are read as
+// before (a journal's reader goes by them); the record ends where it did.
+TEST(CsvStreamTest, TellsAQuoteOutOfPlaceAndReadsOnAsBefore)
+{
+    using Fault = journal::CsvStream::QuoteFault;
+    using Fields = std::vector<std::string>;
+    const struct {
+        std::string text;
+        Fault fault;
+        std::uint64_t faultLine;
+        Fields fields;
+    } cases[] = {
+        {"a,\"b\r\nc\",\"say \"\"hi\"\"\",\"\"\r\nnext", Fault::None, 0, {"a", "b\r\nc", "say \"hi\"", ""}},
+        {"a,b\"x\r\nnext", Fault::QuoteInUnquotedField, 1, {"a", "b\"x"}},
+        {"\"a\r\nb\"x,c\r\nnext", Fault::TextAfterClosingQuote, 2, {"a\r\nbx", "c"}},
+        {"\"a\" ,b\"\r\nnext", Fault::TextAfterClosingQuote, 1, {"a ", "b\""}},
+    };
+    for (const auto& c : cases) {
+        std::size_t at = 0;
+        journal::CsvStream stream(
+            [&](char* into, std::size_t) -> std::size_t {
+                if (at == c.text.size()) return 0;
+                *into = c.text[at++];
+                return 1;
+            },
+            journal::CsvStream::kMaxRecordBytes, 1);
+        EXPECT_EQ(stream.next(), c.fields) << c.text;
+        EXPECT_EQ(stream.quoteFault(), c.fault) << c.text;
+        if (c.fault != Fault::None) {
+            EXPECT_EQ(stream.quoteFaultLine(), c.faultLine) << c.text;
+        }
+        EXPECT_EQ(stream.endOffset(), c.text.size() - 4) << c.text;
+        EXPECT_EQ(stream.next(), Fields{"next"}) << c.text;
+        EXPECT_EQ(stream.quoteFault(), Fault::None) << c.text;
+    }
+}
+
 const std::string kTrailer = "#journal,update-selling-price,1\r\n#kind,pass\r\n#rows,MAS_DEPARTMENT,0\r\n";
 
 // A large journal is sampled at places spread over all of it, each a whole row.
