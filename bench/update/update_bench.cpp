@@ -404,6 +404,54 @@ int runBenchmark(const Options& options)
     return !fullSize || targets.allMet() ? 0 : 2;
 }
 
+// The command line's apply on the whole store and on one ten times its size:
+// what the program's own process needs must not grow with the store, and its
+// time no faster than the store.
+constexpr std::size_t kGrownPercent = 1000;
+constexpr double kGrownPeakMegabytesMax = 64.0;
+constexpr double kGrownPeakRatioMax = 1.2;
+constexpr double kGrownSecondsRatioMax = 10.5;
+
+int runStoreGrowth(const Options& options)
+{
+    std::printf("store growth benchmark, %s\nmachine: %s\n", now().c_str(), machine().c_str());
+    ServedFiles served;
+    const fs::path runFolder = makeRunFolder();
+    std::vector<Variant> sizes;
+    for (const std::size_t percent : {std::size_t{100}, kGrownPercent}) {
+        setenv(kRowsPercentVariable, std::to_string(percent).c_str(), 1);
+        const Dataset data = makeDataset();
+        test_support::TempDatabase database;
+        load(data, database);
+        database.disconnectAdmin();
+        setForcedWrites(database.path(), options.forcedWrites);
+        const std::int64_t rows = rowsSelected(data);
+        std::printf("store of %zu rows (%lld selected): ", data.tables[0].size() + data.tables[1].size() +
+                    data.tables[2].size(), static_cast<long long>(rows));
+        std::fflush(stdout);
+        Variant& v = sizes.emplace_back(Variant{"cli", percent == 100 ? "apply, whole store" : "apply, 10 x store",
+                                                options.rounds, Reach::Server, {}});
+        const RunContext context{database.path(), runFolder, rows, &served};
+        for (int round = 0; round < v.rounds; ++round)
+            if (!runOnce(v, context, {})) {
+                fs::remove_all(runFolder);
+                return 1;
+            }
+        std::printf("median %.3f s, peak %.1f MB\n", v.medianSeconds(), v.peakMegabytes());
+    }
+    unsetenv(kRowsPercentVariable);
+    fs::remove_all(runFolder);
+    Targets targets;
+    targets.atMost("peak MB, apply, 10 x store", sizes[1].peakMegabytes(), kGrownPeakMegabytesMax, 1);
+    targets.atMost("peak, 10 x store / whole store", sizes[1].peakMegabytes() / sizes[0].peakMegabytes(),
+                   kGrownPeakRatioMax, 2);
+    targets.atMost("time, 10 x store / whole store", sizes[1].medianSeconds() / sizes[0].medianSeconds(),
+                   kGrownSecondsRatioMax, 2);
+    std::printf("\n");
+    targets.print();
+    return targets.allMet() ? 0 : 2;
+}
+
 // For profiling one variant by hand: the same database, kept in `folder`.
 int makeDatabase(const fs::path& folder, bool forcedWrites)
 {
@@ -437,6 +485,8 @@ int usage(const char* program, bool asked = false)
                  "usage: %s [--forced-writes on|off] [--window-display xvfb|offscreen] [--rounds N] [--skip LIST]\n"
                  "          [--rows-percent N]\n"
                  "                                                                   the whole run\n"
+                 "       %s [--forced-writes on|off] [--rounds N] --store-growth      apply on 151,000 and 1,510,000\n"
+                 "                                                                   rows: peak memory and time\n"
                  "       %s [--forced-writes on|off] --make-database FOLDER   only the database, for profiling\n"
                  "       %s %s VARIANT TARGET                                 one variant (changes TARGET)\n"
                  "forced writes: on (the default) as a back-office file has them; off as the test fixture makes them\n"
@@ -449,7 +499,7 @@ int usage(const char* program, bool asked = false)
                  "link50\n"
                  "VARIANT: engine, product, window, naive (TARGET a file); server, link, link50, busy, cli (TARGET a\n"
                  "connection string, the login in ISC_USER and ISC_PASSWORD)\n",
-                 program, program, program, kChildFlag);
+                 program, program, program, program, kChildFlag);
     return asked ? 0 : 1;
 }
 
@@ -461,6 +511,7 @@ int main(int argc, char** argv)
     Options options;
     if (test_support::XvfbDisplay::available()) options.windowDisplay = Options::WindowDisplay::Xvfb;
     const char* databaseFolder = nullptr;
+    bool storeGrowth = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
@@ -480,6 +531,8 @@ int main(int argc, char** argv)
         } else if (option == "--rows-percent" && std::atoi(value.c_str()) > 0 && std::atoi(value.c_str()) <= 100) {
             setenv(kRowsPercentVariable, value.c_str(), 1);  // the children make the same data
             ++i;
+        } else if (option == "--store-growth") {
+            storeGrowth = true;
         } else if (option == "--make-database" && !value.empty()) {
             databaseFolder = argv[++i];
         } else {
@@ -487,6 +540,7 @@ int main(int argc, char** argv)
         }
     }
     try {
+        if (storeGrowth) return runStoreGrowth(options);
         return databaseFolder ? makeDatabase(databaseFolder, options.forcedWrites) : runBenchmark(options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "update_bench: %s\n", e.what());
