@@ -22,14 +22,17 @@ namespace firebird {
 
 class KeyedLookup {
 public:
-    // SELECT FIRST 1 <value> FROM <table> WHERE <key 0> = ? AND <key 1> = ?,
+    // SELECT FIRST 1 <values> FROM <table> WHERE <key 0> = ? AND <key 1> = ?,
     // each key place declared as its type ("TYPE OF COLUMN T.C", "VARCHAR(11)").
+    struct Value {
+        std::string column;
+        std::string type;
+    };
     struct Shape {
         std::string table;
         std::string keyColumns[2];
         std::string keyTypes[2];
-        std::string valueColumn;
-        std::string valueType;
+        std::vector<Value> values;
     };
     using Key = std::pair<std::string, std::string>;
 
@@ -41,17 +44,19 @@ public:
     // `keysMost`: the largest block, unset for the one the connection takes.
     KeyedLookup(DatabaseSession& session, Shape shape, std::optional<std::size_t> keysMost = std::nullopt);
 
-    // For each key in order: found(i, value), value null when no row has the
-    // key (a found row's value may itself be null, see FieldValue::null).
-    // The value is valid only during the call.
-    void lookUp(const std::vector<Key>& keys, const std::function<void(std::size_t, const FieldValue*)>& found);
+    // For each key in order: found(i, values), values null when no row has
+    // the key, else the shape's values in order (each may itself be null,
+    // see FieldValue::null). They are valid only during the call.
+    using Found = std::function<void(std::size_t, const FieldValue*)>;
+    void lookUp(const std::vector<Key>& keys, const Found& found);
 
     // Statements executed so far: blocks and single look-ups.
     std::size_t executions() const { return executions_; }
 
 private:
     std::string blockStatement(std::size_t keys) const;
-    void lookUpOne(const Key& key, std::size_t index, const std::function<void(std::size_t, const FieldValue*)>& found);
+    void lookUpOne(const Key& key, std::size_t index, const Found& found);
+    std::string valueList() const;
 
     DatabaseSession& session_;
     Shape shape_;
@@ -60,6 +65,7 @@ private:
     bool blockUsable_ = true;
     std::optional<PreparedStatement> block_;
     std::optional<PreparedStatement> single_;
+    std::vector<FieldValue> values_;
     std::size_t executions_ = 0;
 };
 

@@ -6,8 +6,8 @@ namespace {
 firebird::KeyedLookup::Shape priceOfKey(const update::PriceTable& table)
 {
     const std::string column = std::string("TYPE OF COLUMN ") + table.name + ".";
-    return {table.name, {"M_MENUCODE", "M_CODE"}, {column + "M_MENUCODE", column + "M_CODE"}, "M_Price",
-            column + "M_Price"};
+    return {table.name, {"M_MENUCODE", "M_CODE"}, {column + "M_MENUCODE", column + "M_CODE"},
+            {{"M_Price", column + "M_Price"}}};
 }
 
 }  // namespace

@@ -11,8 +11,7 @@ firebird::KeyedLookup::Shape departmentProgram()
     return {"MAS_DEPARTMENT",
             {"M_MENUCODE", "M_CODE"},
             {"TYPE OF COLUMN MAS_SCAN_PLU.M_MENUCODE", "VARCHAR(11)"},
-            "M_PROGRAM",
-            "TYPE OF COLUMN MAS_DEPARTMENT.M_PROGRAM"};
+            {{"M_PROGRAM", "TYPE OF COLUMN MAS_DEPARTMENT.M_PROGRAM"}}};
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "update/WriteBlocks.h"
 
 #include <algorithm>
+#include <iterator>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -219,10 +221,34 @@ void PriceWriter::runSavepointStatement(std::unique_ptr<firebird::PreparedStatem
     statement(slot, [&] { return std::string(sql); }).execute();
 }
 
+std::size_t PriceWriter::lookAhead(std::vector<PriceWrite>& rows, std::size_t at)
+{
+    const auto from = rows.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto to = rows.end();
+    std::vector<PriceWrite> ahead(std::make_move_iterator(from), std::make_move_iterator(to));
+    std::vector<SecondLook> looks = handlers_.lookAhead(ahead);
+    if (looks.size() != ahead.size()) throw std::logic_error("a second look for every row");
+    std::vector<PriceWrite> kept;
+    for (std::size_t k = 0; k < ahead.size(); ++k) {
+        switch (looks[k].verdict) {
+        case SecondLook::Verdict::Unchanged: kept.push_back(std::move(ahead[k])); break;
+        case SecondLook::Verdict::Again: kept.push_back(std::move(looks[k].again)); break;
+        case SecondLook::Verdict::AlreadyChanged:
+            if (handlers_.alreadyChanged) handlers_.alreadyChanged(ahead[k]);
+            break;
+        case SecondLook::Verdict::LeftAlone: break;
+        }
+    }
+    const auto place = rows.erase(from, to);
+    rows.insert(place, std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    return at + kept.size();
+}
+
 void PriceWriter::writeQueued()
 {
     std::vector<PriceWrite> rows;
     rows.swap(queue_);
+    std::size_t lookedAtUpTo = 0;  // rows before it had their second look
     for (std::size_t next = 0; next < rows.size();) {
         if (!prepareBlock(rows[next])) {
             writeRow(std::move(rows[next++]), Clock::now());
@@ -240,6 +266,10 @@ void PriceWriter::writeQueued()
         }
         next += run.handled;
         if (run.stop == Run::Stop::End) continue;
+        if (run.stop == Run::Stop::Missed && handlers_.lookAhead && next >= lookedAtUpTo) {
+            lookedAtUpTo = lookAhead(rows, next);
+            continue;
+        }
         PriceWrite& row = rows[next++];
         switch (run.stop) {
         case Run::Stop::Missed:

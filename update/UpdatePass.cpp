@@ -1,5 +1,6 @@
 #include "update/UpdatePass.h"
 
+#include "firebird/KeyedLookup.h"
 #include "firebird/PreparedStatement.h"
 #include "pricing/Errors.h"
 #include "pricing/PriceEnvironment.h"
@@ -134,7 +135,60 @@ private:
                     ++counts.alreadyChanged;
                     recorder_.priceAlreadyChanged(table, write.menuCode, write.code);
                     observer_.rowDone();
-                }};
+                },
+                [&](const std::vector<PriceWrite>& ahead) { return secondLooks(table, ahead); }};
+    }
+
+    // The rows from one whose guard missed on, as they are now, each judged as
+    // the single second look judges it (repriced()); a row after the first
+    // whose stored new price is not certain beforehand is left for the
+    // writing to tell whether it holds that price already.
+    std::vector<SecondLook> secondLooks(const PriceTable& table, const std::vector<PriceWrite>& ahead)
+    {
+        std::optional<firebird::KeyedLookup>& lookup = lookups_[static_cast<std::size_t>(&table - priceTables)];
+        if (!lookup) lookup.emplace(session_, rowNowShape(table));
+        std::vector<firebird::KeyedLookup::Key> keys;
+        keys.reserve(ahead.size());
+        for (const PriceWrite& write : ahead) keys.emplace_back(write.menuCode, write.code);
+        std::vector<SecondLook> looks(ahead.size());
+        lookup->lookUp(keys, [&](std::size_t k, const firebird::FieldValue* now) {
+            const PriceWrite& write = ahead[k];
+            SecondLook& look = looks[k];
+            if (!now) {
+                look.verdict = SecondLook::Verdict::LeftAlone;  // gone
+                observer_.rowDone();
+                return;
+            }
+            ItemRow row{write.menuCode, write.code, StoredPrice::of(now[0]), firebird::fieldText(now[1]),
+                        table.scanned ? firebird::fieldText(now[2]) : std::string()};
+            if (row.price == write.guard) return;  // Unchanged
+            const std::optional<StoredPrice> stored =
+                write.exact.isNull() ? StoredPrice::certainOf(write.literal, write.guard) : write.exact;
+            if (stored && row.price == *stored) {
+                look.verdict = SecondLook::Verdict::AlreadyChanged;
+                return;
+            }
+            if (!stored && k > 0) return;  // the writing tells
+            if (!row.price.isNull() && row.price.toDouble() > 0 && taxCodeOf(table, row) == settings_.taxCode) {
+                look.verdict = SecondLook::Verdict::Again;
+                look.again = PriceWrite{row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}};
+            } else {
+                look.verdict = SecondLook::Verdict::LeftAlone;  // no longer one the pass would change
+                observer_.rowDone();
+            }
+        });
+        return looks;
+    }
+
+    static firebird::KeyedLookup::Shape rowNowShape(const PriceTable& table)
+    {
+        const std::string column = std::string("TYPE OF COLUMN ") + table.name + ".";
+        firebird::KeyedLookup::Shape shape{table.name,
+                                           {"M_MENUCODE", "M_CODE"},
+                                           {column + "M_MENUCODE", column + "M_CODE"},
+                                           {{"M_Price", column + "M_Price"}, {"M_PROGRAM", column + "M_PROGRAM"}}};
+        if (table.scanned) shape.values.push_back({"M_DEPARTMENT", column + "M_DEPARTMENT"});
+        return shape;
     }
 
     PassOutcome writeTable(const PriceTable& table, std::optional<PriceWriter>& writer, std::optional<SpilledRows>& writes)
@@ -193,6 +247,7 @@ private:
     PassRecorder& recorder_;
     RowPricing pricing_;
     std::array<std::optional<firebird::PreparedStatement>, std::size(priceTables)> rereads_;
+    std::array<std::optional<firebird::KeyedLookup>, std::size(priceTables)> lookups_;
     std::array<std::optional<PriceWriter>, std::size(priceTables)> writers_;
 };
 

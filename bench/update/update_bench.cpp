@@ -63,6 +63,9 @@ constexpr double kLinkSecondsMax = 30.0;
 constexpr double kFarLinkSecondsMax = 15.0;
 constexpr double kFarLinkHeldSecondsMax = 3.0;
 constexpr double kPeakMegabytesMax = 100.0;
+// A pass that finds every row it changes changed since its read (each read
+// again and repriced) against the same pass undisturbed.
+constexpr double kMassChangeOverUndisturbedMax = 2.0;
 
 std::string firstLineWith(const char* file, const std::string& key)
 {
@@ -256,6 +259,8 @@ std::vector<Variant> chosenVariants(const Options& options)
         {"naive", "naive", 1, Reach::File, {}},
         {"link", "server, 5 ms link", 1, Reach::NearLink, {}},
         {"link50", "server, 50 ms link", 1, Reach::FarLink, {}},
+        {"mass", "server, mass change", rounds, Reach::Server, {}},
+        {"masslink", "5 ms link, mass change", 1, Reach::NearLink, {}},
     };
     std::erase_if(all, [&](const Variant& v) { return options.skipped.count(v.id) > 0; });
     return all;
@@ -267,6 +272,9 @@ Variant* find(std::vector<Variant>& variants, const std::string& id)
         if (v.id == id) return &v;
     return nullptr;
 }
+
+// Its prices are the mass change's, repriced: not the engine's.
+bool massChange(const Variant& v) { return v.id == std::string("mass") || v.id == std::string("masslink"); }
 
 std::optional<double> medianOf(std::vector<Variant>& variants, const std::string& id)
 {
@@ -304,6 +312,10 @@ Targets targetsOf(std::vector<Variant>& variants)
     targets.atMost("command line, server / E", ratio(medianOf(variants, "cli"), engine), kCommandLineOverEngineMax);
     targets.atMost("5 ms link, seconds", medianOf(variants, "link"), kLinkSecondsMax, 1);
     targets.atMost("50 ms link, seconds", medianOf(variants, "link50"), kFarLinkSecondsMax, 1);
+    targets.atMost("mass change / undisturbed, server", ratio(medianOf(variants, "mass"), medianOf(variants, "server")),
+                   kMassChangeOverUndisturbedMax, 2);
+    targets.atMost("mass change / undisturbed, 5 ms link",
+                   ratio(medianOf(variants, "masslink"), medianOf(variants, "link")), kMassChangeOverUndisturbedMax, 2);
     const Variant* far = find(variants, "link50");
     targets.atMost("50 ms link, held s", far && far->ran() ? std::optional<double>(far->medianHoldSeconds()) : std::nullopt,
                    kFarLinkHeldSecondsMax, 2);
@@ -364,7 +376,7 @@ int runBenchmark(const Options& options)
         for (const Variant& v : variants) printVariant(v, engineSeconds, expectedRows);
         std::printf("(held s: from the start of the pass's writing to its commit, the longest a till may wait "
                     "for a changed row; peak MB: the variant's own process)\n");
-        for (const char* id : {"link", "link50"})
+        for (const char* id : {"link", "link50", "masslink"})
             if (const Variant* link = find(variants, id))
                 std::printf("(%s: %d run, slow by design)\n", link->label, link->rounds);
         if (const Variant* busy = find(variants, "busy")) printTillSales(*busy);
@@ -378,7 +390,7 @@ int runBenchmark(const Options& options)
     bool pricesAgree = allRan;
     if (allRan) {
         for (const Variant& v : variants)
-            if (v.id != std::string("engine"))
+            if (v.id != std::string("engine") && !massChange(v))
                 pricesAgree &= reportComparison(std::string(v.id) + " = engine", comparePrices(fileOf(v.id), fileOf("engine")));
         const PriceComparison changed = comparePrices(database.path(), fileOf("engine"));
         std::printf("  %-22s %lld rows\n", "changed by the pass", static_cast<long long>(changed.differences));
@@ -466,7 +478,8 @@ int makeDatabase(const fs::path& folder, bool forcedWrites)
     return 0;
 }
 
-const std::set<std::string> kSkippable = {"product", "window", "server", "cli", "busy", "naive", "link", "link50"};
+const std::set<std::string> kSkippable = {"product", "window", "server", "cli",     "busy",
+                                           "naive",   "link",   "link50", "mass", "masslink"};
 
 bool parseSkipped(const std::string& list, std::set<std::string>& skipped)
 {
@@ -496,9 +509,9 @@ int usage(const char* program, bool asked = false)
                  "rows percent: make only this share of the PLUs and scanned PLUs, to try the benchmark quickly;\n"
                  "the targets are then shown but not judged (they hold for the whole set only)\n"
                  "skip: variants left out, comma-separated: product, window, server, cli, busy, naive, link,\n"
-                 "link50\n"
-                 "VARIANT: engine, product, window, naive (TARGET a file); server, link, link50, busy, cli (TARGET a\n"
-                 "connection string, the login in ISC_USER and ISC_PASSWORD)\n",
+                 "link50, mass, masslink\n"
+                 "VARIANT: engine, product, window, naive (TARGET a file); server, link, link50, busy, cli, mass,\n"
+                 "masslink (TARGET a connection string, the login in ISC_USER and ISC_PASSWORD)\n",
                  program, program, program, program, kChildFlag);
     return asked ? 0 : 1;
 }

@@ -37,7 +37,8 @@ protected:
         std::vector<int> calls(keys.size());
         lookup.lookUp(keys, [&](std::size_t i, const firebird::FieldValue* value) {
             ++calls.at(i);
-            if (value) found[i] = value->null ? "<null>" : firebird::fieldText(*value);
+            // The program, and the price beside it (1 for every department).
+            if (value) found[i] = (value[0].null ? "<null>" : firebird::fieldText(value[0])) + "/" + firebird::fieldText(value[1]);
         });
         for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(calls[i], 1) << "key " << i;
         return found;
@@ -48,8 +49,8 @@ protected:
         if (key.first != "01") return std::nullopt;
         const int code = std::atoi(key.second.c_str());
         if (code < 1 || code > 150 || std::to_string(code) != key.second) return std::nullopt;
-        if ((code - 1) % 3 == 0) return "<null>";
-        return "P" + key.second;
+        if ((code - 1) % 3 == 0) return "<null>/1";
+        return "P" + key.second + "/1";
     }
 
     // With `valueType` one the engine cannot declare, it refuses the block.
@@ -58,8 +59,7 @@ protected:
         return {"MAS_DEPARTMENT",
                 {"M_MENUCODE", "M_CODE"},
                 {"TYPE OF COLUMN MAS_DEPARTMENT.M_MENUCODE", "VARCHAR(11)"},
-                "M_PROGRAM",
-                valueType};
+                {{"M_PROGRAM", valueType}, {"M_Price", "TYPE OF COLUMN MAS_DEPARTMENT.M_Price"}}};
     }
 
     test_support::TempDatabase db;
