@@ -31,6 +31,9 @@ constexpr unsigned kTypedParameters = 4;
 // faster; to a server every execution is a round trip.
 constexpr std::size_t kTypedRowsInProcess = 32;
 constexpr std::size_t kTypedRowsToServer = 64;
+// Typed blocks are queued several at a time, so that a block stopped at a
+// changed row has many rows after it to look at again in one go.
+constexpr std::size_t kTypedBlocksQueued = 16;
 
 // Half a millisecond per round trip is where packing starts to pay: a typed
 // block of 64 rows then costs about what unpacking 64 rows costs the engine.
@@ -88,11 +91,11 @@ void PriceWriter::expectRows(std::size_t rows) { packedParts_ = packedPartsFor(r
 
 PriceWriter::~PriceWriter() = default;
 
-std::size_t PriceWriter::rowsPerExecution() const
+std::size_t PriceWriter::rowsQueuedMax() const
 {
     switch (way_) {
     case WriteWay::PerRow: return 1;
-    case WriteWay::Typed: return typedRows_;
+    case WriteWay::Typed: return typedRows_ * kTypedBlocksQueued;
     case WriteWay::Packed: return kPackedRowsMax;
     }
     return 1;
@@ -113,7 +116,7 @@ void PriceWriter::add(PriceWrite write)
         return;
     }
     queue_.push_back(std::move(write));
-    if (queue_.size() >= rowsPerExecution()) writeQueued();
+    if (queue_.size() >= rowsQueuedMax()) writeQueued();
 }
 
 void PriceWriter::flush()

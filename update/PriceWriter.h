@@ -143,7 +143,8 @@ private:
     // Rows from `at` on looked at again (Handlers::lookAhead) and put back in
     // their place as their verdicts say; returns where the rows looked at end.
     std::size_t lookAhead(std::vector<PriceWrite>& rows, std::size_t at);
-    std::size_t rowsPerExecution() const;
+    // Rows gathered before they are written: one block's or several.
+    std::size_t rowsQueuedMax() const;
     bool prepareBlock(const PriceWrite& first);
     Run runTyped(const std::vector<PriceWrite>& rows, std::size_t start);
     Run runPacked(const std::vector<PriceWrite>& rows, std::size_t start);
