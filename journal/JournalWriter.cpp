@@ -23,11 +23,12 @@ std::string stampForFileName()
     return text;
 }
 
+// Where the table stands in update::priceTables: every table a pass or a
+// revert writes is one of them, and no other is counted as one of them.
 std::size_t tableIndex(const update::PriceTable& table)
 {
-    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
-        if (&table == &update::priceTables[t] || std::string(table.name) == update::priceTables[t].name) return t;
-    return 0;
+    if (const auto index = tableIndexNamed(table.name)) return *index;
+    throw JournalError(std::string("No price table is named ") + table.name);
 }
 
 }  // namespace

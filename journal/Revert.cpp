@@ -8,6 +8,7 @@
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
 #include "journal/JournalWriter.h"
+#include "journal/PricesNow.h"
 #include "journal/RepeatGuard.h"
 #include "pricing/PriceEnvironment.h"
 #include "update/PriceWriter.h"
@@ -128,6 +129,22 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
             if (journal.rows[t] == 0) continue;
             const update::PriceTable& table = update::priceTables[t];
             CurrentPrice current(connected, table);
+            std::optional<PricesNow> pricesNow;  // made when first needed
+            // A row whose guard missed: put back already, or left alone.
+            const auto missed = [&](const update::PriceWrite& write,
+                                    const std::optional<update::StoredPrice>& now) {
+                if (now && *now == write.exact) {
+                    // Put back already, by another revert or a backup.
+                    ++result.alreadyReverted;
+                    undo->foundChanged(table);
+                    return;
+                }
+                ++result.leftAloneCount;
+                if (result.leftAlone.size() < kListedLeftAlone)
+                    result.leftAlone.push_back(
+                        {{table.name, write.menuCode, write.code, write.exact.text(), write.guard.text()},
+                         now ? now->text() : std::string()});
+            };
             update::PriceWriter writer(
                 connected, table, lockWaitSeconds,
                 update::PriceWriter::Handlers{
@@ -137,19 +154,22 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
                         undo->priceChanged({&table, write.menuCode, write.code, write.guard, after});
                     },
                     [&](const update::PriceWrite& write) -> std::optional<update::PriceWrite> {
-                        const auto now = current.of(write.menuCode, write.code);
-                        if (now && *now == write.exact) {
-                            // Put back already, by another revert or a backup.
-                            ++result.alreadyReverted;
-                            undo->foundChanged(table);
-                            return std::nullopt;
-                        }
-                        ++result.leftAloneCount;
-                        if (result.leftAlone.size() < kListedLeftAlone)
-                            result.leftAlone.push_back({{table.name, write.menuCode, write.code, write.exact.text(),
-                                                         write.guard.text()},
-                                                        now ? now->text() : std::string()});
+                        missed(write, current.of(write.menuCode, write.code));
                         return std::nullopt;
+                    },
+                    {},
+                    [&](const std::vector<update::PriceWrite>& ahead) {
+                        std::vector<PricesNow::Key> keys;
+                        for (const update::PriceWrite& write : ahead) keys.emplace_back(write.menuCode, write.code);
+                        if (!pricesNow) pricesNow.emplace(connected, table);
+                        const auto now = pricesNow->of(keys);
+                        std::vector<update::SecondLook> looks(ahead.size());
+                        for (std::size_t k = 0; k < ahead.size(); ++k) {
+                            if (now[k] && *now[k] == ahead[k].guard) continue;  // still the pass's price
+                            missed(ahead[k], now[k]);
+                            looks[k].verdict = update::SecondLook::Verdict::LeftAlone;
+                        }
+                        return looks;
                     }},
                 update::cheapestWayFor(connected));
             writer.expectRows(journal.rows[t]);

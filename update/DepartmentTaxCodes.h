@@ -4,7 +4,7 @@
 // once per pass: the pass never changes a department's flags, so the answer
 // cannot change while it runs.
 #include "firebird/DatabaseSession.h"
-#include "firebird/PreparedStatement.h"
+#include "firebird/KeyedLookup.h"
 
 #include <map>
 #include <optional>
@@ -19,30 +19,23 @@ std::string characterAt(const std::string& text, std::size_t position);
 
 class DepartmentTaxCodes {
 public:
-    DepartmentTaxCodes(firebird::DatabaseSession& session, std::size_t taxCodePosition)
-        : session_(session), position_(taxCodePosition)
-    {
-    }
+    DepartmentTaxCodes(firebird::DatabaseSession& session, std::size_t taxCodePosition);
 
-    using Key = std::pair<std::string, std::string>;  // menu code, department code
+    using Key = firebird::KeyedLookup::Key;  // menu code, department code
 
     // The department's tax-code character, or nullopt when no such department.
     std::optional<std::string> taxCode(const std::string& menuCode, const std::string& departmentCode);
 
-    // Looks up many departments ahead, up to 64 to a statement in process and
-    // 200 through a server, so that a server far away is asked a few times
-    // rather than once per department (a larger statement costs more to
-    // compile, so it is only as large as the first call needs). Where the
-    // engine takes no such statement, taxCode() looks each one up itself.
+    // Looks up many departments ahead, a few statements for all of them
+    // (firebird/KeyedLookup.h), so that a server far away is asked a few
+    // times rather than once per department.
     void prefetch(const std::vector<Key>& keys);
 
 private:
-    firebird::DatabaseSession& session_;
+    void lookUp(const std::vector<Key>& keys);
+
     std::size_t position_;
-    std::optional<firebird::PreparedStatement> lookup_;
-    std::optional<firebird::PreparedStatement> batch_;
-    std::size_t batchKeys_ = 0;
-    bool batchUsable_ = true;
+    firebird::KeyedLookup lookup_;
     std::map<Key, std::optional<std::string>> known_;
 };
 

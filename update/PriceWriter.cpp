@@ -4,6 +4,8 @@
 #include "update/WriteBlocks.h"
 
 #include <algorithm>
+#include <iterator>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -29,6 +31,9 @@ constexpr unsigned kTypedParameters = 4;
 // faster; to a server every execution is a round trip.
 constexpr std::size_t kTypedRowsInProcess = 32;
 constexpr std::size_t kTypedRowsToServer = 64;
+// Typed blocks are queued several at a time, so that a block stopped at a
+// changed row has many rows after it to look at again in one go.
+constexpr std::size_t kTypedBlocksQueued = 16;
 
 // Half a millisecond per round trip is where packing starts to pay: a typed
 // block of 64 rows then costs about what unpacking 64 rows costs the engine.
@@ -86,11 +91,11 @@ void PriceWriter::expectRows(std::size_t rows) { packedParts_ = packedPartsFor(r
 
 PriceWriter::~PriceWriter() = default;
 
-std::size_t PriceWriter::rowsPerExecution() const
+std::size_t PriceWriter::rowsQueuedMax() const
 {
     switch (way_) {
     case WriteWay::PerRow: return 1;
-    case WriteWay::Typed: return typedRows_;
+    case WriteWay::Typed: return typedRows_ * kTypedBlocksQueued;
     case WriteWay::Packed: return kPackedRowsMax;
     }
     return 1;
@@ -111,7 +116,7 @@ void PriceWriter::add(PriceWrite write)
         return;
     }
     queue_.push_back(std::move(write));
-    if (queue_.size() >= rowsPerExecution()) writeQueued();
+    if (queue_.size() >= rowsQueuedMax()) writeQueued();
 }
 
 void PriceWriter::flush()
@@ -219,10 +224,34 @@ void PriceWriter::runSavepointStatement(std::unique_ptr<firebird::PreparedStatem
     statement(slot, [&] { return std::string(sql); }).execute();
 }
 
+std::size_t PriceWriter::lookAhead(std::vector<PriceWrite>& rows, std::size_t at)
+{
+    const auto from = rows.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto to = rows.end();
+    std::vector<PriceWrite> ahead(std::make_move_iterator(from), std::make_move_iterator(to));
+    std::vector<SecondLook> looks = handlers_.lookAhead(ahead);
+    if (looks.size() != ahead.size()) throw std::logic_error("a second look for every row");
+    std::vector<PriceWrite> kept;
+    for (std::size_t k = 0; k < ahead.size(); ++k) {
+        switch (looks[k].verdict) {
+        case SecondLook::Verdict::Unchanged: kept.push_back(std::move(ahead[k])); break;
+        case SecondLook::Verdict::Again: kept.push_back(std::move(looks[k].again)); break;
+        case SecondLook::Verdict::AlreadyChanged:
+            if (handlers_.alreadyChanged) handlers_.alreadyChanged(ahead[k]);
+            break;
+        case SecondLook::Verdict::LeftAlone: break;
+        }
+    }
+    const auto place = rows.erase(from, to);
+    rows.insert(place, std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    return at + kept.size();
+}
+
 void PriceWriter::writeQueued()
 {
     std::vector<PriceWrite> rows;
     rows.swap(queue_);
+    std::size_t lookedAtUpTo = 0;  // rows before it had their second look
     for (std::size_t next = 0; next < rows.size();) {
         if (!prepareBlock(rows[next])) {
             writeRow(std::move(rows[next++]), Clock::now());
@@ -240,6 +269,10 @@ void PriceWriter::writeQueued()
         }
         next += run.handled;
         if (run.stop == Run::Stop::End) continue;
+        if (run.stop == Run::Stop::Missed && handlers_.lookAhead && next >= lookedAtUpTo) {
+            lookedAtUpTo = lookAhead(rows, next);
+            continue;
+        }
         PriceWrite& row = rows[next++];
         switch (run.stop) {
         case Run::Stop::Missed:

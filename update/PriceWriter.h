@@ -55,6 +55,19 @@ struct PriceWrite {
     StoredPrice exact;
 };
 
+// A second look at a row that will not take its write as it is, told by the
+// caller: see PriceWriter::Handlers::lookAhead.
+struct SecondLook {
+    enum class Verdict {
+        Unchanged,       // still holds its guard: written as it is
+        AlreadyChanged,  // holds exactly the new price: `alreadyChanged`, left as it is
+        Again,           // written as `again` instead
+        LeftAlone,       // not written (the caller has counted it)
+    };
+    Verdict verdict = Verdict::Unchanged;
+    PriceWrite again = {};
+};
+
 // How rows reach the engine.
 enum class WriteWay {
     PerRow,  // a statement per row: in process, and the way of last resort
@@ -78,6 +91,16 @@ public:
         // The guard missed and the row holds exactly the new price already.
         // Unset: such a row counts as missed.
         std::function<void(const PriceWrite&)> alreadyChanged = {};
+        // A block stopped at a row whose guard missed: that row and the rest
+        // of the block's rows, read again in one go, each with its verdict;
+        // the first is known to have missed (and not to have held the new
+        // price then). So that a mass change made under the writer costs a
+        // few statements per block, not a few per row, and a long block is
+        // sent again once rather than once per changed row; the rows are
+        // still taken in the order given. A row given again that misses once
+        // more goes to `missed`. Unset: each missed row goes to `missed` on
+        // its own.
+        std::function<std::vector<SecondLook>(const std::vector<PriceWrite>&)> lookAhead = {};
     };
 
     // The session must be in a transaction that waits for locks; its own wait
@@ -117,7 +140,11 @@ private:
     };
 
     void writeQueued();
-    std::size_t rowsPerExecution() const;
+    // Rows from `at` on looked at again (Handlers::lookAhead) and put back in
+    // their place as their verdicts say; returns where the rows looked at end.
+    std::size_t lookAhead(std::vector<PriceWrite>& rows, std::size_t at);
+    // Rows gathered before they are written: one block's or several.
+    std::size_t rowsQueuedMax() const;
     bool prepareBlock(const PriceWrite& first);
     Run runTyped(const std::vector<PriceWrite>& rows, std::size_t start);
     Run runPacked(const std::vector<PriceWrite>& rows, std::size_t start);

@@ -40,7 +40,7 @@ void RowPricing::wantDepartmentOf(const std::string& menuCode, const std::string
 {
     if (characterAt(program, 2) != "0") return;
     try {
-        wantedDepartments_.emplace_back(menuCode, normalisedDepartment(department));
+        wantedDepartments_.emplace(menuCode, normalisedDepartment(department));
     } catch (const std::exception&) {
         // The walk stops at this row with the conversion's own message.
     }
@@ -48,7 +48,7 @@ void RowPricing::wantDepartmentOf(const std::string& menuCode, const std::string
 
 void RowPricing::fetchWantedDepartments()
 {
-    departments_.prefetch(wantedDepartments_);
+    departments_.prefetch({wantedDepartments_.begin(), wantedDepartments_.end()});
     wantedDepartments_.clear();
 }
 

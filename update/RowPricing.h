@@ -3,6 +3,7 @@
 // for a matching row, the new price's text. The walk over the tables and the
 // second look at a row whose price changed under the pass both ask here.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,7 +61,8 @@ private:
     double newFactor_;
     std::size_t taxCodePosition_;
     DepartmentTaxCodes departments_;
-    std::vector<DepartmentTaxCodes::Key> wantedDepartments_;
+    // Each once, however many rows defer to it: memory does not grow with the store.
+    std::set<DepartmentTaxCodes::Key> wantedDepartments_;
 
     struct PriceHash {
         std::size_t operator()(const StoredPrice& price) const;

@@ -1,8 +1,10 @@
 #include "update/UpdatePass.h"
 
+#include "firebird/KeyedLookup.h"
 #include "firebird/PreparedStatement.h"
 #include "pricing/Errors.h"
 #include "pricing/PriceEnvironment.h"
+#include "update/SpilledRows.h"
 #include "update/RowPricing.h"
 
 #include <optional>
@@ -16,13 +18,15 @@ public:
     void priceChanged(const PriceChange&) override {}
 };
 
-using TableWrites = std::array<std::vector<PriceWrite>, std::size(priceTables)>;
+// Each table's planned rows, on disk from the read to the writing; none for a
+// table without a row to change.
+using TableWrites = std::array<std::optional<SpilledRows>, std::size(priceTables)>;
 
 class Pass {
 public:
-    Pass(firebird::DatabaseSession& session, firebird::Query& rows, const PassSettings& settings,
-         PassObserver& observer, PassRecorder& recorder)
-        : session_(session), rows_(rows), settings_(settings), observer_(observer), recorder_(recorder),
+    Pass(firebird::DatabaseSession& session, const PassSettings& settings, PassObserver& observer,
+         PassRecorder& recorder)
+        : session_(session), settings_(settings), observer_(observer), recorder_(recorder),
           pricing_(session, settings_)
     {
     }
@@ -44,11 +48,11 @@ public:
     {
         const WriteWay way = settings_.writeWay.value_or(cheapestWayFor(session_));
         for (std::size_t t = 0; t < std::size(priceTables); ++t) {
-            if (writes[t].empty()) continue;
+            if (!writes[t]) continue;
             writers_[t].emplace(session_, priceTables[t], settings_.lockTimeoutSeconds,
                                 handlersFor(priceTables[t], report.tables[t], rereads_[t]), way);
-            writers_[t]->expectRows(writes[t].size());
-            writers_[t]->prepare(writes[t].front());
+            writers_[t]->expectRows(static_cast<std::size_t>(writes[t]->rows()));
+            writers_[t]->prepare(writes[t]->firstWrite());
         }
     }
 
@@ -61,52 +65,55 @@ public:
     }
 
 private:
-    PassOutcome readTable(const PriceTable& table, TableCounts& counts, std::vector<PriceWrite>& writes)
+    PassOutcome readTable(const PriceTable& table, TableCounts& counts, std::optional<SpilledRows>& writes)
     {
         observer_.tableStarted(table.name);
-        rows_.openSelect(selectStatement(table));
-        if (const auto count = rows_.rowCount(); count > 0) {
-            observer_.rowCountKnown(count);
-            // At most every row matches: no growing and moving as they are added.
-            writes.reserve(static_cast<std::size_t>(count));
-        }
-
-        // Fields are found by name once per table, not once per row.
-        const unsigned menuCodeField = rows_.indexOf("M_MENUCODE");
-        const unsigned codeField = rows_.indexOf("M_CODE");
-        const unsigned programField = rows_.indexOf("M_PROGRAM");
-        const unsigned priceField = rows_.indexOf("M_Price");
-        const unsigned departmentField = table.scanned ? rows_.indexOf("M_DEPARTMENT") : 0;
+        SpilledRows rows;
+        fetchRows(table, rows);
+        if (rows.rows() > 0) observer_.rowCountKnown(static_cast<std::int64_t>(rows.rows()));
 
         // One row's texts, their buffers reused from row to row.
         ItemRow row;
         if (table.scanned) {
-            for (; !rows_.eof(); rows_.next()) {
-                firebird::assignFieldText(rows_.columnValue(menuCodeField), row.menuCode);
-                firebird::assignFieldText(rows_.columnValue(programField), row.program);
-                firebird::assignFieldText(rows_.columnValue(departmentField), row.department);
+            for (rows.startReading(); rows.next(row);)
                 pricing_.wantDepartmentOf(row.menuCode, row.program, row.department);
-            }
             pricing_.fetchWantedDepartments();
-            rows_.restart();
         }
 
-        while (!rows_.eof()) {
-            firebird::assignFieldText(rows_.columnValue(menuCodeField), row.menuCode);
-            firebird::assignFieldText(rows_.columnValue(codeField), row.code);
-            firebird::assignFieldText(rows_.columnValue(programField), row.program);
-            row.price = StoredPrice::of(rows_.columnValue(priceField));
-            if (table.scanned) firebird::assignFieldText(rows_.columnValue(departmentField), row.department);
+        PriceWrite planned;
+        for (rows.startReading(); rows.next(row);) {
             ++counts.read;
             if (taxCodeOf(table, row) == settings_.taxCode) {
                 ++counts.matched;
-                writes.push_back({row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}});
+                planned.menuCode = row.menuCode;
+                planned.code = row.code;
+                planned.guard = row.price;
+                planned.literal = pricing_.newPriceText(row.price);
+                if (!writes) writes.emplace();
+                writes->add(planned);
             }
             observer_.rowDone();
             if (observer_.stopRequested()) return PassOutcome::Stopped;
-            rows_.next();
         }
         return PassOutcome::Completed;
+    }
+
+    // Every row the pass selects from the table, onto disk as it comes.
+    void fetchRows(const PriceTable& table, SpilledRows& rows)
+    {
+        firebird::PreparedStatement select(session_, selectStatement(table));
+        select.open();
+        // The columns in the order selectStatement() names them.
+        ItemRow row;
+        while (select.fetch()) {
+            firebird::assignFieldText(select.columnValue(0), row.menuCode);
+            firebird::assignFieldText(select.columnValue(1), row.code);
+            row.price = StoredPrice::of(select.columnValue(2));
+            firebird::assignFieldText(select.columnValue(3), row.program);
+            if (table.scanned) firebird::assignFieldText(select.columnValue(4), row.department);
+            rows.add(row);
+        }
+        select.closeCursor();
     }
 
     PriceWriter::Handlers handlersFor(const PriceTable& table, TableCounts& counts,
@@ -128,20 +135,74 @@ private:
                     ++counts.alreadyChanged;
                     recorder_.priceAlreadyChanged(table, write.menuCode, write.code);
                     observer_.rowDone();
-                }};
+                },
+                [&](const std::vector<PriceWrite>& ahead) { return secondLooks(table, ahead); }};
     }
 
-    PassOutcome writeTable(const PriceTable& table, std::optional<PriceWriter>& writer, std::vector<PriceWrite>& writes)
+    // The rows from one whose guard missed on, as they are now, each judged as
+    // the single second look judges it (repriced()); a row after the first
+    // whose stored new price is not certain beforehand is left for the
+    // writing to tell whether it holds that price already.
+    std::vector<SecondLook> secondLooks(const PriceTable& table, const std::vector<PriceWrite>& ahead)
+    {
+        std::optional<firebird::KeyedLookup>& lookup = lookups_[static_cast<std::size_t>(&table - priceTables)];
+        if (!lookup) lookup.emplace(session_, rowNowShape(table));
+        std::vector<firebird::KeyedLookup::Key> keys;
+        keys.reserve(ahead.size());
+        for (const PriceWrite& write : ahead) keys.emplace_back(write.menuCode, write.code);
+        std::vector<SecondLook> looks(ahead.size());
+        lookup->lookUp(keys, [&](std::size_t k, const firebird::FieldValue* now) {
+            const PriceWrite& write = ahead[k];
+            SecondLook& look = looks[k];
+            if (!now) {
+                look.verdict = SecondLook::Verdict::LeftAlone;  // gone
+                observer_.rowDone();
+                return;
+            }
+            ItemRow row{write.menuCode, write.code, StoredPrice::of(now[0]), firebird::fieldText(now[1]),
+                        table.scanned ? firebird::fieldText(now[2]) : std::string()};
+            if (row.price == write.guard) return;  // Unchanged
+            const std::optional<StoredPrice> stored =
+                write.exact.isNull() ? StoredPrice::certainOf(write.literal, write.guard) : write.exact;
+            if (stored && row.price == *stored) {
+                look.verdict = SecondLook::Verdict::AlreadyChanged;
+                return;
+            }
+            if (!stored && k > 0) return;  // the writing tells
+            if (!row.price.isNull() && row.price.toDouble() > 0 && taxCodeOf(table, row) == settings_.taxCode) {
+                look.verdict = SecondLook::Verdict::Again;
+                look.again = PriceWrite{row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}};
+            } else {
+                look.verdict = SecondLook::Verdict::LeftAlone;  // no longer one the pass would change
+                observer_.rowDone();
+            }
+        });
+        return looks;
+    }
+
+    static firebird::KeyedLookup::Shape rowNowShape(const PriceTable& table)
+    {
+        const std::string column = std::string("TYPE OF COLUMN ") + table.name + ".";
+        firebird::KeyedLookup::Shape shape{table.name,
+                                           {"M_MENUCODE", "M_CODE"},
+                                           {column + "M_MENUCODE", column + "M_CODE"},
+                                           {{"M_Price", column + "M_Price"}, {"M_PROGRAM", column + "M_PROGRAM"}}};
+        if (table.scanned) shape.values.push_back({"M_DEPARTMENT", column + "M_DEPARTMENT"});
+        return shape;
+    }
+
+    PassOutcome writeTable(const PriceTable& table, std::optional<PriceWriter>& writer, std::optional<SpilledRows>& writes)
     {
         observer_.tableStarted(table.name);
-        if (writes.empty()) return PassOutcome::Completed;
-        observer_.rowCountKnown(static_cast<std::int64_t>(writes.size()));
-        for (PriceWrite& write : writes) {
+        if (!writes) return PassOutcome::Completed;
+        observer_.rowCountKnown(static_cast<std::int64_t>(writes->rows()));
+        writes->startReading();
+        for (PriceWrite write; writes->next(write);) {
             writer->add(std::move(write));
             if (observer_.stopRequested()) return PassOutcome::Stopped;
         }
         writer->flush();
-        writes.clear();
+        writes.reset();
         return observer_.stopRequested() ? PassOutcome::Stopped : PassOutcome::Completed;
     }
 
@@ -180,13 +241,13 @@ private:
     }
 
     firebird::DatabaseSession& session_;
-    firebird::Query& rows_;
     // A copy: nothing the caller does during the pass changes what it matches.
     const PassSettings settings_;
     PassObserver& observer_;
     PassRecorder& recorder_;
     RowPricing pricing_;
     std::array<std::optional<firebird::PreparedStatement>, std::size(priceTables)> rereads_;
+    std::array<std::optional<firebird::KeyedLookup>, std::size(priceTables)> lookups_;
     std::array<std::optional<PriceWriter>, std::size(priceTables)> writers_;
 };
 
@@ -219,7 +280,7 @@ PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qr
     PassReport report;
     try {
         {
-            Pass pass(session, qryTemp, settings, observer, recorder);
+            Pass pass(session, settings, observer, recorder);
             TableWrites writes;
             session.startTransaction(readTransaction());
             report.outcome = pass.read(report, writes);

@@ -115,8 +115,9 @@ public:
 // Completed the changes are committed (rolled back with rollBackAtEnd); with
 // Stopped or AlreadyChanged, or when anything is thrown, nothing was changed
 // (the session stays connected; the caller decides when to disconnect).
-// qryTemp holds the rows being read, as the window's query of that name. A
-// failed update throws UpdateStatementError.
+// qryTemp, the window's query of that name, is closed; the rows read and the
+// rows to write are kept on disk meanwhile (SpilledRows.h), so that memory
+// does not grow with the store. A failed update throws UpdateStatementError.
 PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder);
 // The same without a recorder.

@@ -58,6 +58,7 @@ RunResult run(const std::string& variant, const std::string& target)
     if (variant == "naive") return runNaive(target);
     if (variant == "server" || variant == "link" || variant == "link50") return runProduct(serverConnection(target));
     if (variant == "busy") return runProductWithSellingTill(serverConnection(target));
+    if (variant == "mass" || variant == "masslink") return runProductAfterMassChange(serverConnection(target));
     if (variant == "cli") return runCommandLine(target);
     throw std::runtime_error("unknown variant " + variant);
 }

@@ -28,15 +28,16 @@ struct Dataset {
     std::array<std::vector<ItemRow>, 3> tables;
 };
 
-// Smaller, for a quick try of the benchmark itself: this share (in percent)
-// of the PLUs and scanned PLUs; unset, all of them.
+// Smaller, for a quick try of the benchmark itself, or larger (up to ten
+// times), to see what grows with the store: this share (in percent) of the
+// PLUs and scanned PLUs; unset, all of them.
 inline constexpr const char* kRowsPercentVariable = "UPDATE_BENCH_ROWS_PERCENT";
 // That share, 100 when unset (children inherit it); the targets hold for 100 only.
 inline std::size_t rowsPercent()
 {
     const char* text = std::getenv(kRowsPercentVariable);
     const long percent = text ? std::atol(text) : 100;
-    return percent > 0 && percent <= 100 ? std::size_t(percent) : 100;
+    return percent > 0 && percent <= 1000 ? std::size_t(percent) : 100;
 }
 
 Dataset makeDataset();

@@ -1,6 +1,8 @@
 #include "TimedPass.h"
 #include "Variants.h"
 
+#include "firebird/Query.h"
+
 namespace update_bench {
 
 RunResult runProduct(const firebird::ConnectionParams& database)
@@ -9,6 +11,28 @@ RunResult runProduct(const firebird::ConnectionParams& database)
     firebird::Query qryTemp(session);
     session.connect(database);
     const RunResult result = runTimedPass(session, qryTemp);
+    session.disconnect();
+    return result;
+}
+
+RunResult runProductAfterMassChange(const firebird::ConnectionParams& database)
+{
+    firebird::DatabaseSession session, other;
+    firebird::Query qryTemp(session);
+    session.connect(database);
+    other.connect(database);
+    // Every price the pass will change, and more, changed and committed by
+    // another program between the pass's read and its writing: each row is
+    // read again and repriced from its new price.
+    const RunResult result = runTimedPass(session, qryTemp, [&] {
+        firebird::Query change(other);
+        other.startTransaction();
+        change.runStatement("UPDATE MAS_DEPARTMENT SET M_Price = M_Price + 0.05 WHERE M_Price > 0");
+        change.runStatement("UPDATE MAS_PLU SET M_Price = M_Price + 0.05 WHERE M_Price > 0");
+        change.runStatement("UPDATE MAS_SCAN_PLU SET M_Price = M_Price + 0.05 WHERE M_Price > 0");
+        other.commit();
+    });
+    other.disconnect();
     session.disconnect();
     return result;
 }

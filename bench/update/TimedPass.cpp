@@ -5,6 +5,7 @@
 #include "update/UpdatePass.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -17,8 +18,16 @@ class NullObserver : public update::PassObserver {
 public:
     void phaseStarted(update::PassPhase phase) override
     {
-        if (phase == update::PassPhase::Writing) writingStarted = Clock::now();
+        if (phase != update::PassPhase::Writing) return;
+        if (beforeWriting) {
+            const Clock::time_point start = Clock::now();
+            beforeWriting();
+            outsideSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        writingStarted = Clock::now();
     }
+    std::function<void()> beforeWriting;
+    double outsideSeconds = 0;
     void tableStarted(const std::string&) override {}
     void rowCountKnown(std::int64_t) override {}
     void rowDone() override
@@ -41,7 +50,8 @@ public:
 
 }  // namespace
 
-RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryTemp)
+RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+                       const std::function<void()>& beforeWriting)
 {
     update::PassSettings settings;
     settings.oldRateText = kOldRate;
@@ -49,11 +59,12 @@ RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryT
     settings.taxCode = kTaxCode;
     settings.roundValue = kRoundValue;
     NullObserver observer;
+    observer.beforeWriting = beforeWriting;
     CommitClock hold;
 
     const Stopwatch clock;
     const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, observer, hold);
-    const double seconds = clock.seconds();
+    const double seconds = clock.seconds() - observer.outsideSeconds;
 
     if (report.outcome != update::PassOutcome::Completed) throw std::runtime_error("the pass did not complete");
     RunResult result;

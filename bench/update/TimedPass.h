@@ -7,9 +7,13 @@
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
 
+#include <functional>
+
 namespace update_bench {
 
 // The session must be connected; throws when the pass does not complete.
-RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryTemp);
+// `beforeWriting` runs between the pass's read and its writing, off the clock.
+RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+                       const std::function<void()>& beforeWriting = {});
 
 }  // namespace update_bench

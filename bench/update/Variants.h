@@ -16,6 +16,10 @@ namespace update_bench {
 // itself or through a server.
 RunResult runProduct(const firebird::ConnectionParams& database);
 
+// The same pass while another program changes every row it will change
+// between its read and its writing (that change is off the clock).
+RunResult runProductAfterMassChange(const firebird::ConnectionParams& database);
+
 // The same pass through a server while a till sells items that the pass
 // reprices, each sale committed on its own (see SellingTill.h).
 RunResult runProductWithSellingTill(const firebird::ConnectionParams& database);

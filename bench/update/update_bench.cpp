@@ -63,6 +63,9 @@ constexpr double kLinkSecondsMax = 30.0;
 constexpr double kFarLinkSecondsMax = 15.0;
 constexpr double kFarLinkHeldSecondsMax = 3.0;
 constexpr double kPeakMegabytesMax = 100.0;
+// A pass that finds every row it changes changed since its read (each read
+// again and repriced) against the same pass undisturbed.
+constexpr double kMassChangeOverUndisturbedMax = 2.0;
 
 std::string firstLineWith(const char* file, const std::string& key)
 {
@@ -256,6 +259,8 @@ std::vector<Variant> chosenVariants(const Options& options)
         {"naive", "naive", 1, Reach::File, {}},
         {"link", "server, 5 ms link", 1, Reach::NearLink, {}},
         {"link50", "server, 50 ms link", 1, Reach::FarLink, {}},
+        {"mass", "server, mass change", rounds, Reach::Server, {}},
+        {"masslink", "5 ms link, mass change", 1, Reach::NearLink, {}},
     };
     std::erase_if(all, [&](const Variant& v) { return options.skipped.count(v.id) > 0; });
     return all;
@@ -267,6 +272,9 @@ Variant* find(std::vector<Variant>& variants, const std::string& id)
         if (v.id == id) return &v;
     return nullptr;
 }
+
+// Its prices are the mass change's, repriced: not the engine's.
+bool massChange(const Variant& v) { return v.id == std::string("mass") || v.id == std::string("masslink"); }
 
 std::optional<double> medianOf(std::vector<Variant>& variants, const std::string& id)
 {
@@ -304,6 +312,10 @@ Targets targetsOf(std::vector<Variant>& variants)
     targets.atMost("command line, server / E", ratio(medianOf(variants, "cli"), engine), kCommandLineOverEngineMax);
     targets.atMost("5 ms link, seconds", medianOf(variants, "link"), kLinkSecondsMax, 1);
     targets.atMost("50 ms link, seconds", medianOf(variants, "link50"), kFarLinkSecondsMax, 1);
+    targets.atMost("mass change / undisturbed, server", ratio(medianOf(variants, "mass"), medianOf(variants, "server")),
+                   kMassChangeOverUndisturbedMax, 2);
+    targets.atMost("mass change / undisturbed, 5 ms link",
+                   ratio(medianOf(variants, "masslink"), medianOf(variants, "link")), kMassChangeOverUndisturbedMax, 2);
     const Variant* far = find(variants, "link50");
     targets.atMost("50 ms link, held s", far && far->ran() ? std::optional<double>(far->medianHoldSeconds()) : std::nullopt,
                    kFarLinkHeldSecondsMax, 2);
@@ -364,7 +376,7 @@ int runBenchmark(const Options& options)
         for (const Variant& v : variants) printVariant(v, engineSeconds, expectedRows);
         std::printf("(held s: from the start of the pass's writing to its commit, the longest a till may wait "
                     "for a changed row; peak MB: the variant's own process)\n");
-        for (const char* id : {"link", "link50"})
+        for (const char* id : {"link", "link50", "masslink"})
             if (const Variant* link = find(variants, id))
                 std::printf("(%s: %d run, slow by design)\n", link->label, link->rounds);
         if (const Variant* busy = find(variants, "busy")) printTillSales(*busy);
@@ -378,7 +390,7 @@ int runBenchmark(const Options& options)
     bool pricesAgree = allRan;
     if (allRan) {
         for (const Variant& v : variants)
-            if (v.id != std::string("engine"))
+            if (v.id != std::string("engine") && !massChange(v))
                 pricesAgree &= reportComparison(std::string(v.id) + " = engine", comparePrices(fileOf(v.id), fileOf("engine")));
         const PriceComparison changed = comparePrices(database.path(), fileOf("engine"));
         std::printf("  %-22s %lld rows\n", "changed by the pass", static_cast<long long>(changed.differences));
@@ -404,6 +416,54 @@ int runBenchmark(const Options& options)
     return !fullSize || targets.allMet() ? 0 : 2;
 }
 
+// The command line's apply on the whole store and on one ten times its size:
+// what the program's own process needs must not grow with the store, and its
+// time no faster than the store.
+constexpr std::size_t kGrownPercent = 1000;
+constexpr double kGrownPeakMegabytesMax = 64.0;
+constexpr double kGrownPeakRatioMax = 1.2;
+constexpr double kGrownSecondsRatioMax = 10.5;
+
+int runStoreGrowth(const Options& options)
+{
+    std::printf("store growth benchmark, %s\nmachine: %s\n", now().c_str(), machine().c_str());
+    ServedFiles served;
+    const fs::path runFolder = makeRunFolder();
+    std::vector<Variant> sizes;
+    for (const std::size_t percent : {std::size_t{100}, kGrownPercent}) {
+        setenv(kRowsPercentVariable, std::to_string(percent).c_str(), 1);
+        const Dataset data = makeDataset();
+        test_support::TempDatabase database;
+        load(data, database);
+        database.disconnectAdmin();
+        setForcedWrites(database.path(), options.forcedWrites);
+        const std::int64_t rows = rowsSelected(data);
+        std::printf("store of %zu rows (%lld selected): ", data.tables[0].size() + data.tables[1].size() +
+                    data.tables[2].size(), static_cast<long long>(rows));
+        std::fflush(stdout);
+        Variant& v = sizes.emplace_back(Variant{"cli", percent == 100 ? "apply, whole store" : "apply, 10 x store",
+                                                options.rounds, Reach::Server, {}});
+        const RunContext context{database.path(), runFolder, rows, &served};
+        for (int round = 0; round < v.rounds; ++round)
+            if (!runOnce(v, context, {})) {
+                fs::remove_all(runFolder);
+                return 1;
+            }
+        std::printf("median %.3f s, peak %.1f MB\n", v.medianSeconds(), v.peakMegabytes());
+    }
+    unsetenv(kRowsPercentVariable);
+    fs::remove_all(runFolder);
+    Targets targets;
+    targets.atMost("peak MB, apply, 10 x store", sizes[1].peakMegabytes(), kGrownPeakMegabytesMax, 1);
+    targets.atMost("peak, 10 x store / whole store", sizes[1].peakMegabytes() / sizes[0].peakMegabytes(),
+                   kGrownPeakRatioMax, 2);
+    targets.atMost("time, 10 x store / whole store", sizes[1].medianSeconds() / sizes[0].medianSeconds(),
+                   kGrownSecondsRatioMax, 2);
+    std::printf("\n");
+    targets.print();
+    return targets.allMet() ? 0 : 2;
+}
+
 // For profiling one variant by hand: the same database, kept in `folder`.
 int makeDatabase(const fs::path& folder, bool forcedWrites)
 {
@@ -418,7 +478,8 @@ int makeDatabase(const fs::path& folder, bool forcedWrites)
     return 0;
 }
 
-const std::set<std::string> kSkippable = {"product", "window", "server", "cli", "busy", "naive", "link", "link50"};
+const std::set<std::string> kSkippable = {"product", "window", "server", "cli",     "busy",
+                                           "naive",   "link",   "link50", "mass", "masslink"};
 
 bool parseSkipped(const std::string& list, std::set<std::string>& skipped)
 {
@@ -437,6 +498,8 @@ int usage(bool asked = false)
                  "usage: update_bench [--forced-writes on|off] [--window-display xvfb|offscreen]\n"
                  "                    [--rounds N] [--skip LIST] [--rows-percent N]\n"
                  "           the whole run\n"
+                 "       update_bench [--forced-writes on|off] [--rounds N] --store-growth\n"
+                 "           apply on 151,000 and 1,510,000 rows: peak memory and time\n"
                  "       update_bench [--forced-writes on|off] --make-database FOLDER\n"
                  "           only the database, for profiling\n"
                  "       update_bench %s VARIANT TARGET\n"
@@ -450,9 +513,10 @@ int usage(bool asked = false)
                  "  benchmark quickly; the targets are then shown but not judged (they hold for\n"
                  "  the whole set only)\n"
                  "skip: variants left out, comma-separated: product, window, server, cli, busy,\n"
-                 "  naive, link, link50\n"
+                 "  naive, link, link50, mass, masslink\n"
                  "VARIANT: engine, product, window, naive (TARGET a file); server, link, link50,\n"
-                 "  busy, cli (TARGET a connection string, the login in ISC_USER and ISC_PASSWORD)\n",
+                 "  busy, cli, mass, masslink (TARGET a connection string, the login in ISC_USER\n"
+                 "  and ISC_PASSWORD)\n",
                  kChildFlag);
     return asked ? 0 : 1;
 }
@@ -465,6 +529,7 @@ int main(int argc, char** argv)
     Options options;
     if (test_support::XvfbDisplay::available()) options.windowDisplay = Options::WindowDisplay::Xvfb;
     const char* databaseFolder = nullptr;
+    bool storeGrowth = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
@@ -484,6 +549,8 @@ int main(int argc, char** argv)
         } else if (option == "--rows-percent" && std::atoi(value.c_str()) > 0 && std::atoi(value.c_str()) <= 100) {
             setenv(kRowsPercentVariable, value.c_str(), 1);  // the children make the same data
             ++i;
+        } else if (option == "--store-growth") {
+            storeGrowth = true;
         } else if (option == "--make-database" && !value.empty()) {
             databaseFolder = argv[++i];
         } else {
@@ -491,6 +558,7 @@ int main(int argc, char** argv)
         }
     }
     try {
+        if (storeGrowth) return runStoreGrowth(options);
         return databaseFolder ? makeDatabase(databaseFolder, options.forcedWrites) : runBenchmark(options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "update_bench: %s\n", e.what());

@@ -190,13 +190,6 @@ TEST_P(PriceWriterTest, APriceNearTheNewOneIsPricedAgainNotTakenAsAlreadyChanged
 
 INSTANTIATE_TEST_SUITE_P(Ways, PriceWriterTest,
                          ::testing::Values(WriteWay::PerRow, WriteWay::Typed, WriteWay::Packed),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case WriteWay::PerRow: return std::string("PerRow");
-                             case WriteWay::Typed: return std::string("TypedBlocks");
-                             case WriteWay::Packed: return std::string("PackedBlocks");
-                             }
-                             return std::string("?");
-                         });
+                         pass_test::wayName);
 
 }  // namespace

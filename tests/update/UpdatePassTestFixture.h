@@ -68,6 +68,17 @@ inline double literalValue(const std::string& text)
     return value;
 }
 
+// A test's name for the way of writing it runs in.
+inline std::string wayName(const ::testing::TestParamInfo<update::WriteWay>& info)
+{
+    switch (info.param) {
+    case update::WriteWay::PerRow: return "PerRow";
+    case update::WriteWay::Typed: return "TypedBlocks";
+    case update::WriteWay::Packed: return "PackedBlocks";
+    }
+    return "?";
+}
+
 class UpdatePassTest : public ::testing::Test {
 protected:
     void insert(const ItemRow& row)

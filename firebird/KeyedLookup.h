@@ -1,0 +1,72 @@
+#pragma once
+// One column of many rows of a table, each found by a two-column key, in few
+// statements: an EXECUTE BLOCK of up to kKeysToServer keys through a server
+// (kKeysInProcess in process), one singleton SELECT each, unused places padded
+// with nulls that match no row; so a server far away is asked a few times
+// rather than once per row. The block is only as large as the first call needs
+// (to the next power of two, at least kKeysLeast): the engine compiles every
+// place, used or not. Where the engine takes no such block, each key is looked
+// up on its own statement, where any real failure shows with its own message.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "firebird/DatabaseSession.h"
+#include "firebird/FieldValue.h"
+#include "firebird/PreparedStatement.h"
+
+namespace firebird {
+
+class KeyedLookup {
+public:
+    // SELECT FIRST 1 <values> FROM <table> WHERE <key 0> = ? AND <key 1> = ?,
+    // each key place declared as its type ("TYPE OF COLUMN T.C", "VARCHAR(11)").
+    struct Value {
+        std::string column;
+        std::string type;
+    };
+    struct Shape {
+        std::string table;
+        std::string keyColumns[2];
+        std::string keyTypes[2];
+        std::vector<Value> values;
+    };
+    using Key = std::pair<std::string, std::string>;
+
+    static constexpr std::size_t kKeysInProcess = 64;
+    // Each key is one table reference; the engine takes 255 in a statement.
+    static constexpr std::size_t kKeysToServer = 200;
+    static constexpr std::size_t kKeysLeast = 8;
+
+    // `keysMost`: the largest block, unset for the one the connection takes.
+    KeyedLookup(DatabaseSession& session, Shape shape, std::optional<std::size_t> keysMost = std::nullopt);
+
+    // For each key in order: found(i, values), values null when no row has
+    // the key, else the shape's values in order (each may itself be null,
+    // see FieldValue::null). They are valid only during the call.
+    using Found = std::function<void(std::size_t, const FieldValue*)>;
+    void lookUp(const std::vector<Key>& keys, const Found& found);
+
+    // Statements executed so far: blocks and single look-ups.
+    std::size_t executions() const { return executions_; }
+
+private:
+    std::string blockStatement(std::size_t keys) const;
+    void lookUpOne(const Key& key, std::size_t index, const Found& found);
+    std::string valueList() const;
+
+    DatabaseSession& session_;
+    Shape shape_;
+    std::size_t keysMost_;
+    std::size_t blockKeys_ = 0;  // chosen on the first call
+    bool blockUsable_ = true;
+    std::optional<PreparedStatement> block_;
+    std::optional<PreparedStatement> single_;
+    std::vector<FieldValue> values_;
+    std::size_t executions_ = 0;
+};
+
+}  // namespace firebird
