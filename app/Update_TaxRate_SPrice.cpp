@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -278,12 +277,6 @@ void Tfrm_Vorn::parkKeyboard(bool parked)
 }
 
 void Tfrm_Vorn::handlePendingEvents() { QCoreApplication::processEvents(); }
-
-char Tfrm_Vorn::decimalSeparator() const
-{
-    const QByteArray bytes = QLocale::system().decimalPoint().toLocal8Bit();
-    return bytes.size() == 1 ? bytes[0] : '.';
-}
 
 void Tfrm_Vorn::closeWindow()
 {

@@ -110,7 +110,6 @@ private:
     void setEnabled(window::Control control, bool enabled) override;
     void parkKeyboard(bool parked) override;
     void handlePendingEvents() override;
-    char decimalSeparator() const override;
     void closeWindow() override;
 
     std::unique_ptr<app::Dialogs> ownDialogs_;

@@ -111,11 +111,10 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
         settings.taxCode = job.change.taxCode;
         settings.xjSeries = job.change.xjSeries;
         StoreProgress progress(job.board, index);
-        firebird::Query qryTemp(session);
         journal = start.journal->file();
         outcome.journal = journal;
         const update::PassReport report =
-            journal::runJournaledPass(session, qryTemp, settings, progress, *start.journal);
+            journal::runJournaledPass(session, settings, progress, *start.journal);
         if (report.outcome == update::PassOutcome::Stopped) return fail(withJournal(kStoppedText));
         const auto prices = [](std::int64_t n) { return update::withThousands(n) + (n == 1 ? " price" : " prices"); };
         if (report.outcome == update::PassOutcome::AlreadyChanged) {

@@ -96,8 +96,7 @@ StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const
         settings.rollBackAtEnd = true;
         StoreProgress progress(job.board, index);
         ChangeCollector collector;
-        firebird::Query qryTemp(session);
-        const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, progress, collector);
+        const update::PassReport report = update::runUpdatePass(session, settings, progress, collector);
         if (report.outcome == update::PassOutcome::Stopped) {
             preview.failure = kStoppedText;
         } else {

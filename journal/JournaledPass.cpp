@@ -7,12 +7,12 @@
 
 namespace journal {
 
-update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+update::PassReport runJournaledPass(firebird::DatabaseSession& session,
                                     const update::PassSettings& settings, update::PassObserver& observer,
                                     JournalWriter& journal)
 {
     try {
-        const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, observer, journal);
+        const update::PassReport report = update::runUpdatePass(session, settings, observer, journal);
         if (report.outcome == update::PassOutcome::Stopped) journal.failed(session, "stopped before the end");
         if (report.outcome == update::PassOutcome::AlreadyChanged)
             journal.rolledBack(kAlreadyChangedNote);
@@ -26,7 +26,7 @@ update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird
     }
 }
 
-update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+update::PassReport runJournaledPass(firebird::DatabaseSession& session,
                                     const update::PassSettings& settings, update::PassObserver& observer,
                                     const std::filesystem::path& journalFolder, const JournalInfo& header,
                                     std::filesystem::path* journalFile)
@@ -37,7 +37,7 @@ update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird
         journal.emplace(journalFolder, header);
     }
     if (journalFile) *journalFile = journal->file();
-    return runJournaledPass(session, qryTemp, settings, observer, *journal);
+    return runJournaledPass(session, settings, observer, *journal);
 }
 
 }  // namespace journal

@@ -18,14 +18,14 @@ inline constexpr const char* kAlreadyChangedNote =
 // journal records the outcome: committed, or rolled back with the reason (a
 // stop, a failure, the change found made already); whatever is thrown is
 // thrown on.
-update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+update::PassReport runJournaledPass(firebird::DatabaseSession& session,
                                     const update::PassSettings& settings, update::PassObserver& observer,
                                     JournalWriter& journal);
 
 // The same with a journal started here, in the folder, without the repeat
 // guard; `header` names the database, its identity, the user, the tax code,
 // the rates and the program.
-update::PassReport runJournaledPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+update::PassReport runJournaledPass(firebird::DatabaseSession& session,
                                     const update::PassSettings& settings, update::PassObserver& observer,
                                     const std::filesystem::path& journalFolder, const JournalInfo& header,
                                     std::filesystem::path* journalFile = nullptr);

@@ -62,8 +62,7 @@ std::size_t RowPricing::PriceHash::operator()(const StoredPrice& price) const
 std::string RowPricing::newPriceText(const StoredPrice& price) const
 {
     if (const auto known = newPriceTexts_.find(price); known != newPriceTexts_.end()) return known->second;
-    const double newPrice = pricing::newSellingPrice(price.toDouble(), oldFactor_, newFactor_, settings_.roundValue,
-                                                     settings_.decimalSeparator);
+    const double newPrice = pricing::newSellingPrice(price.toDouble(), oldFactor_, newFactor_, settings_.roundValue);
     std::string text = pricing::sellingPriceText(newPrice);
     if (newPriceTexts_.size() < kRememberedPricesMax) newPriceTexts_.emplace(price, text);
     return text;

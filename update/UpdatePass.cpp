@@ -273,7 +273,7 @@ firebird::TransactionOptions readTransaction()
     return options;
 }
 
-PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
+PassReport runUpdatePass(firebird::DatabaseSession& session, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder)
 {
     const pricing::PriceEnvironment exactPrices;  // whatever state this thread was left in
@@ -284,7 +284,6 @@ PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qr
             TableWrites writes;
             session.startTransaction(readTransaction());
             report.outcome = pass.read(report, writes);
-            qryTemp.close();
             if (report.outcome == PassOutcome::Completed) pass.prepareWriting(report, writes);
             // The snapshot ends. Nothing was written, so a rollback (which the
             // engine records as a commit) rather than a commit that, cut off on
@@ -304,7 +303,6 @@ PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qr
         recorder.beforeCommit(report);
         session.commit();
     } catch (...) {
-        qryTemp.close();
         rollBackQuietly(session);
         throw;
     }
@@ -313,11 +311,11 @@ PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qr
     return report;
 }
 
-PassOutcome runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
+PassOutcome runUpdatePass(firebird::DatabaseSession& session, const PassSettings& settings,
                           PassObserver& observer)
 {
     NoRecorder none;
-    return runUpdatePass(session, qryTemp, settings, observer, none).outcome;
+    return runUpdatePass(session, settings, observer, none).outcome;
 }
 
 }  // namespace update

@@ -40,7 +40,6 @@ struct PassSettings {
     std::string taxCode;
     bool xjSeries = false;     // tax code at character 13 instead of 8
     double roundValue = 0.05;  // the rounding step, converted to money per row
-    char decimalSeparator = '.';  // the regional one; prices in SQL always use '.'
     // The longest a row held by another transaction is waited for.
     int lockTimeoutSeconds = 10;
     // Work out and write every price, then roll it all back: what the pass
@@ -115,13 +114,12 @@ public:
 // Completed the changes are committed (rolled back with rollBackAtEnd); with
 // Stopped or AlreadyChanged, or when anything is thrown, nothing was changed
 // (the session stays connected; the caller decides when to disconnect).
-// qryTemp, the window's query of that name, is closed; the rows read and the
-// rows to write are kept on disk meanwhile (SpilledRows.h), so that memory
-// does not grow with the store. A failed update throws UpdateStatementError.
-PassReport runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
+// The rows read and the rows to write are kept on disk meanwhile
+// (SpilledRows.h), so that memory does not grow with the store. A failed update throws UpdateStatementError.
+PassReport runUpdatePass(firebird::DatabaseSession& session, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder);
 // The same without a recorder.
-PassOutcome runUpdatePass(firebird::DatabaseSession& session, firebird::Query& qryTemp, const PassSettings& settings,
+PassOutcome runUpdatePass(firebird::DatabaseSession& session, const PassSettings& settings,
                           PassObserver& observer);
 
 // The three tables, in the order the pass walks them.

@@ -335,14 +335,6 @@ void MainWindow::handlePendingEvents()
     }
 }
 
-char MainWindow::decimalSeparator() const
-{
-    wchar_t separator[8] = {};
-    const int length = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
-    // Counted with its terminating zero; the texts it meets are UTF-8, so one byte is ASCII.
-    return length == 2 && separator[0] < 0x80 ? char(separator[0]) : '.';
-}
-
 void MainWindow::closeWindow()
 {
     closing_ = true;

@@ -63,7 +63,6 @@ private:
     void setEnabled(window::Control control, bool enabled) override;
     void parkKeyboard(bool parked) override;
     void handlePendingEvents() override;
-    char decimalSeparator() const override;
     void closeWindow() override;
 
     window::WindowFlow flow_;

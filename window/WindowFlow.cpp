@@ -171,7 +171,6 @@ void WindowFlow::executeUpdate()
     change.taxCode = entries.taxCodeIndex < 0 ? std::string() : std::to_string(entries.taxCodeIndex + 1);
     change.xjSeries = entries.xjSeries;
     change.roundValue = RoundValue;
-    change.decimalSeparator = view_.decimalSeparator();
     lockEntries(true);
     struct Unlock {
         WindowFlow& flow;
@@ -306,7 +305,7 @@ void WindowFlow::runPass(const std::string& database, const std::string& userNam
         passRunning_ = true;
         stopRequested_ = false;
         journalName = platform::bytesOfPath(start.journal->file().filename());
-        report = journal::runJournaledPass(dbVuraDezter, qryTemp, change, progress, *start.journal);
+        report = journal::runJournaledPass(dbVuraDezter, change, progress, *start.journal);
     } catch (const update::UpdateStatementError& e) {
         passRunning_ = false;
         dbVuraDezter.disconnect();

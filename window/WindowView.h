@@ -76,8 +76,6 @@ public:
     // The pass runs on the window's thread: this lets the toolkit handle
     // every pending event (repaint, clicks on "Close") and returns.
     virtual void handlePendingEvents() = 0;
-    // The regional decimal separator, one byte; '.' when it is no single byte.
-    virtual char decimalSeparator() const = 0;
     // Closes the window for good (the program ends); the face must not ask
     // the flow again whether it may close.
     virtual void closeWindow() = 0;

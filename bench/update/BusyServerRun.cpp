@@ -43,11 +43,10 @@ RunResult runProductWithSellingTill(const firebird::ConnectionParams& database)
         tills.push_back(std::make_unique<SellingTill>(database, std::move(share), pace * kTills));
     }
     firebird::DatabaseSession session;
-    firebird::Query qryTemp(session);
     session.connect(database);
 
     for (auto& till : tills) till->start();
-    RunResult result = runTimedPass(session, qryTemp);
+    RunResult result = runTimedPass(session);
     const auto committed = SellingTill::Clock::now();
     std::vector<TillSales> sales;
     for (auto& till : tills) sales.push_back(till->stop(committed));

@@ -8,9 +8,8 @@ namespace update_bench {
 RunResult runProduct(const firebird::ConnectionParams& database)
 {
     firebird::DatabaseSession session;
-    firebird::Query qryTemp(session);
     session.connect(database);
-    const RunResult result = runTimedPass(session, qryTemp);
+    const RunResult result = runTimedPass(session);
     session.disconnect();
     return result;
 }
@@ -18,13 +17,12 @@ RunResult runProduct(const firebird::ConnectionParams& database)
 RunResult runProductAfterMassChange(const firebird::ConnectionParams& database)
 {
     firebird::DatabaseSession session, other;
-    firebird::Query qryTemp(session);
     session.connect(database);
     other.connect(database);
     // Every price the pass will change, and more, changed and committed by
     // another program between the pass's read and its writing: each row is
     // read again and repriced from its new price.
-    const RunResult result = runTimedPass(session, qryTemp, [&] {
+    const RunResult result = runTimedPass(session, [&] {
         firebird::Query change(other);
         other.startTransaction();
         change.runStatement("UPDATE MAS_DEPARTMENT SET M_Price = M_Price + 0.05 WHERE M_Price > 0");

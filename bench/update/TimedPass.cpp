@@ -50,7 +50,7 @@ public:
 
 }  // namespace
 
-RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+RunResult runTimedPass(firebird::DatabaseSession& session,
                        const std::function<void()>& beforeWriting)
 {
     update::PassSettings settings;
@@ -63,7 +63,7 @@ RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryT
     CommitClock hold;
 
     const Stopwatch clock;
-    const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, observer, hold);
+    const update::PassReport report = update::runUpdatePass(session, settings, observer, hold);
     const double seconds = clock.seconds() - observer.outsideSeconds;
 
     if (report.outcome != update::PassOutcome::Completed) throw std::runtime_error("the pass did not complete");

@@ -13,7 +13,7 @@ namespace update_bench {
 
 // The session must be connected; throws when the pass does not complete.
 // `beforeWriting` runs between the pass's read and its writing, off the clock.
-RunResult runTimedPass(firebird::DatabaseSession& session, firebird::Query& qryTemp,
+RunResult runTimedPass(firebird::DatabaseSession& session,
                        const std::function<void()>& beforeWriting = {});
 
 }  // namespace update_bench

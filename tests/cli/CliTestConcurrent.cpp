@@ -28,9 +28,8 @@ protected:
             TempDatabase twin(TempDatabase::Contents::SchemaAndDemoData);
             firebird::DatabaseSession session;
             session.connect(twin.connectionParams());
-            firebird::Query rows(session);
             pass_test::RecordingObserver taxCodeOne;
-            ASSERT_EQ(update::runUpdatePass(session, rows, {"6", "7", "1"}, taxCodeOne), update::PassOutcome::Completed);
+            ASSERT_EQ(update::runUpdatePass(session, {"6", "7", "1"}, taxCodeOne), update::PassOutcome::Completed);
             once = cli_test::storedRows(twin.adminSession());
         }
         store.serveThrough(server);

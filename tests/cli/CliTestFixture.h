@@ -190,9 +190,8 @@ inline std::map<RowKey, StoredRow> demoRowsAfterThePass(const update::PassSettin
     {
         firebird::DatabaseSession session;
         session.connect(twin.connectionParams());
-        firebird::Query qryTemp(session);
         Unwatched observer;
-        EXPECT_EQ(update::runUpdatePass(session, qryTemp, settings, observer), update::PassOutcome::Completed);
+        EXPECT_EQ(update::runUpdatePass(session, settings, observer), update::PassOutcome::Completed);
     }
     return storedRows(twin.adminSession());
 }

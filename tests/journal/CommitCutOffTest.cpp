@@ -74,9 +74,8 @@ TEST(CommitCutOff, TheJournalStaysPendingAndTheDatabaseDecides)
         till.rollback();
     });
     std::filesystem::path file;
-    firebird::Query qryTemp(session);
     Unwatched observer;
-    EXPECT_THROW(journal::runJournaledPass(session, qryTemp, {"6", "7", "1", false}, observer, folder, header, &file),
+    EXPECT_THROW(journal::runJournaledPass(session, {"6", "7", "1", false}, observer, folder, header, &file),
                  firebird::DatabaseError);
     releaser.join();
     cutter.join();
@@ -126,9 +125,8 @@ TEST_P(RevertCommitCutOff, TheRevertsJournalStaysPendingAndTheDatabaseDecidesFor
     header.newRate = 7;
     std::filesystem::path pass;
     {
-        firebird::Query qryTemp(direct);
         Unwatched observer;
-        journal::runJournaledPass(direct, qryTemp, {"6", "7", "1", false}, observer, folder, header, &pass);
+        journal::runJournaledPass(direct, {"6", "7", "1", false}, observer, folder, header, &pass);
     }
     const auto passed = test_support::everyRow(db.adminSession());
     ASSERT_NE(passed, original);

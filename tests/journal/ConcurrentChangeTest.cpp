@@ -99,9 +99,8 @@ protected:
         journal::GuardedStart start =
             journal::startChange(folder, connection, change, [&](const GuardFinding&) { return repeat; });
         if (start.journal) {
-            firebird::Query rows(connection);
             pass_test::RecordingObserver watcher;
-            journal::runJournaledPass(connection, rows, settings, watcher, *start.journal);
+            journal::runJournaledPass(connection, settings, watcher, *start.journal);
         }
         return start.finding;
     }

@@ -55,7 +55,6 @@ int main(int argc, char** argv)
     journal::JournalWriter journal(argv[2], header);
     DyingRecorder recorder(journal, std::string(argv[3]) == "before-commit");
     Observer observer;
-    firebird::Query rows(session);
-    update::runUpdatePass(session, rows, update::PassSettings{"6", "7", "1"}, observer, recorder);
+    update::runUpdatePass(session, update::PassSettings{"6", "7", "1"}, observer, recorder);
     return 1;  // never reached: the recorder kills the process
 }

@@ -83,7 +83,7 @@ protected:
     {
         const journal::JournalInfo info = header();
         std::filesystem::path file;
-        journal::runJournaledPass(session, qryTemp, settings, observer, journals, info, &file);
+        journal::runJournaledPass(session, settings, observer, journals, info, &file);
         return file;
     }
 

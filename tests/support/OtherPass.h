@@ -31,7 +31,6 @@ inline OtherPassRun runOtherPass(const firebird::ConnectionParams& database, con
     OtherPassRun run;
     try {
         firebird::DatabaseSession session;
-        firebird::Query rows(session);
         session.connect(database);
         journal::JournalInfo header;
         header.database = database.serverName;
@@ -42,7 +41,7 @@ inline OtherPassRun runOtherPass(const firebird::ConnectionParams& database, con
         header.newRate = 7;
         update::PassSettings settings{"6", "7", "1"};
         settings.writeWay = way;
-        run.report = journal::runJournaledPass(session, rows, settings, watcher, journals, header, &run.journal);
+        run.report = journal::runJournaledPass(session, settings, watcher, journals, header, &run.journal);
     } catch (const std::exception& e) {
         run.failure = e.what();
         watcher.failed();

@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(server_test::connectionProtocol(session), "TCPv4");
     }
 
-    PassOutcome run() { return update::runUpdatePass(session, qryTemp, settings, observer); }
+    PassOutcome run() { return update::runUpdatePass(session, settings, observer); }
 
     // Committed rows, as a connection of the fixture's own sees them.
     std::vector<std::string> servedRows() { return everyRow(served.adminSession()); }
@@ -56,7 +56,6 @@ protected:
     FirebirdServer& server = FirebirdServer::shared();
     TempDatabase served{TempDatabase::Contents::SchemaAndDemoData};
     DatabaseSession session;
-    Query qryTemp{session};
     update::PassSettings settings{"6", "7", "1"};
     pass_test::RecordingObserver observer;
 };
@@ -76,7 +75,6 @@ TEST_F(ServerPassTest, StoresExactlyThePricesOfTheSamePassInProcess)
     inProcess.execute(kInsertMatchingPlu);
     DatabaseSession local;
     local.connect(inProcess.connectionParams());
-    Query localTemp(local);
     ASSERT_EQ(servedRows(), everyRow(inProcess.adminSession()));
 
     // One after the other, so later passes start from prices with many digits.
@@ -90,7 +88,7 @@ TEST_F(ServerPassTest, StoresExactlyThePricesOfTheSamePassInProcess)
 
         const std::vector<std::string> before = servedRows();
         ASSERT_EQ(run(), PassOutcome::Completed);
-        ASSERT_EQ(update::runUpdatePass(local, localTemp, settings, localObserver), PassOutcome::Completed);
+        ASSERT_EQ(update::runUpdatePass(local, settings, localObserver), PassOutcome::Completed);
         const std::vector<std::string> after = servedRows();
         EXPECT_NE(after, before);
         EXPECT_EQ(after, everyRow(inProcess.adminSession()));

@@ -50,7 +50,6 @@ protected:
         EXPECT_EQ(allRows(), before);
         EXPECT_TRUE(session.connected());
         EXPECT_FALSE(session.inTransaction());
-        EXPECT_FALSE(qryTemp.isOpen());
     }
 };
 
@@ -168,7 +167,6 @@ TEST_F(UpdatePassAllOrNothingTest, StopWhileReadingOrWritingChangesNothing)
         EXPECT_TRUE(stopped);
         EXPECT_EQ(allRows(), before);
         EXPECT_FALSE(session.inTransaction());
-        EXPECT_FALSE(qryTemp.isOpen());
         EXPECT_FALSE(departmentHeld());
     }
 }
@@ -181,7 +179,6 @@ TEST_F(UpdatePassAllOrNothingTest, StopAfterTheFirstRowChangesNothing)
     EXPECT_EQ(observer.events, (std::vector<std::string>{"reading", "table MAS_DEPARTMENT", "rows 1", "done"}));
     EXPECT_EQ(allRows(), before);
     EXPECT_FALSE(session.inTransaction());
-    EXPECT_FALSE(qryTemp.isOpen());
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ protected:
     update::PassOutcome runWithTill()
     {
         session.connect(db.connectionParams());
-        return update::runUpdatePass(session, qryTemp, settings, tillObserver);
+        return update::runUpdatePass(session, settings, tillObserver);
     }
 
     // A sale on the till: its own statement, committed at once.

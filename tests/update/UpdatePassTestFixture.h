@@ -94,7 +94,7 @@ protected:
     {
         if (!session.connected())
             session.connect(db.connectionParams());
-        return update::runUpdatePass(session, qryTemp, settings, observer);
+        return update::runUpdatePass(session, settings, observer);
     }
 
     // The stored price as another connection sees it (so only committed work).
@@ -113,7 +113,6 @@ protected:
 
     test_support::TempDatabase db;
     firebird::DatabaseSession session;
-    firebird::Query qryTemp{session};
     update::PassSettings settings{"6", "7", "1"};
     RecordingObserver observer;
 };

@@ -54,10 +54,9 @@ struct PassRun {
 FloatState passOver(test_support::TempDatabase& db)
 {
     firebird::DatabaseSession session;
-    firebird::Query qryTemp(session);
     pass_test::RecordingObserver observer;
     session.connect(db.connectionParams());
-    if (update::runUpdatePass(session, qryTemp, {"19", "7", "1"}, observer) != update::PassOutcome::Completed)
+    if (update::runUpdatePass(session, {"19", "7", "1"}, observer) != update::PassOutcome::Completed)
         throw std::runtime_error("the pass did not complete");
     return test_support::currentFloatState();
 }

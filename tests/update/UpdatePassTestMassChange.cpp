@@ -60,7 +60,7 @@ TEST_P(MassChangeTest, EveryChangedRowMeetsItsRuleAndRowsKeepTheirOrder)
     settings.writeWay = GetParam();
     session.connect(db.connectionParams());
     CodesInOrder recorder;
-    const update::PassReport report = update::runUpdatePass(session, qryTemp, settings, observer, recorder);
+    const update::PassReport report = update::runUpdatePass(session, settings, observer, recorder);
 
     ASSERT_EQ(report.outcome, update::PassOutcome::Completed);
     const char* expected[] = {"10.7", "21.4", "21.20", nullptr, "10.7"};

@@ -60,7 +60,6 @@ TEST_F(UpdatePassWorkedExampleTest, RewritesMatchingPricesAndReportsEachTableAnd
     EXPECT_EQ(observer.events, expected);
     EXPECT_TRUE(session.connected());
     EXPECT_FALSE(session.inTransaction());
-    EXPECT_FALSE(qryTemp.isOpen());
 }
 
 // Running again applies the rate change again to rows already changed.

@@ -38,7 +38,7 @@ TEST_F(WriteOrderTest, ThePassWritesAndJournalsInTheWriteOrder)
     db.execute("UPDATE MAS_PLU SET M_Price = 1.06 WHERE M_CODE = '999'");
     session.connect(db.connectionParams());
     OrderRecorder recorder;
-    ASSERT_EQ(update::runUpdatePass(session, qryTemp, settings, observer, recorder).outcome,
+    ASSERT_EQ(update::runUpdatePass(session, settings, observer, recorder).outcome,
               update::PassOutcome::Completed);
     EXPECT_EQ(recorder.rows, (std::vector<std::string>{"MAS_DEPARTMENT 01 5", "MAS_PLU 02 1", "MAS_PLU 01 \xE9",
                                                        "MAS_PLU 01 999", "MAS_PLU 01 1001", "MAS_PLU 01 a",

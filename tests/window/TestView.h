@@ -52,7 +52,6 @@ public:
     std::vector<std::string> labelAtTurn;
     std::function<void()> onEvents;
     bool closed = false;
-    char separator = '.';
 
     bool isEnabled(Control c) const
     {
@@ -125,7 +124,6 @@ public:
         labelAtTurn.push_back(tableLabel);
         if (onEvents) onEvents();
     }
-    char decimalSeparator() const override { return separator; }
     void closeWindow() override { closed = true; }
 
 private:
