@@ -1,15 +1,16 @@
 #pragma once
-// The file calls the journal makes, in one place: files opened, read at an
-// offset, written whole, synced to disk, locked and removed, on the platform
-// layer. Failures return false (or an invalid handle); lastError() says why.
-#include <cstddef>
-#include <cstdint>
+// The journal's files on the platform layer: an open file held by a handle,
+// and the one way a refusal of the system becomes a JournalError that says
+// what the journal was doing and the system's reason.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "journal/Journal.h"
 #include "platform/File.h"
+#include "platform/SystemError.h"
 
 namespace journal::files {
 
@@ -28,36 +29,30 @@ private:
     mutable std::optional<platform::File> file_;
 };
 
-Handle openForReading(const std::filesystem::path& file);
-Handle openForAppending(const std::filesystem::path& file);
-// A file that did not exist; fails (errno EEXIST) when it does.
-Handle createNew(const std::filesystem::path& file);
-// Creates the file when missing; for lock files.
-Handle openOrCreate(const std::filesystem::path& file);
+// Runs `call`, which uses the platform layer; when the system refuses it
+// throws JournalError("<doing>: <the system's reason>").
+template <typename Call>
+decltype(auto) orJournalError(const std::string& doing, Call&& call)
+{
+    try {
+        return std::forward<Call>(call)();
+    } catch (const platform::SystemError& e) {
+        throw JournalError(doing + ": " + e.what());
+    }
+}
 
-// -1 on failure.
-std::int64_t sizeOf(const Handle& file);
-// Up to `size` bytes from the current position (0 at the end); -1 on failure.
-std::int64_t readSome(const Handle& file, char* into, std::size_t size);
-// Up to `size` bytes at `offset`, fewer only at the end; -1 on failure.
-std::int64_t readAt(const Handle& file, std::uint64_t offset, char* into, std::size_t size);
-bool writeAll(const Handle& file, std::string_view bytes);
-// The file's data on disk.
-bool sync(const Handle& file);
-// A folder's entries on disk: a new file is only safe once its name is.
-bool syncFolder(const std::filesystem::path& folder);
-
-// Advisory locks that end with the process: false when another open file
-// holds a lock that conflicts (or on failure).
-bool tryLockExclusive(const Handle& file);
-bool tryLockShared(const Handle& file);
-
-bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
-bool removeFile(const std::filesystem::path& file);
-
-// The reason of the last failure above, in this thread.
-std::string lastError();
-bool lastErrorWasFileExists();
+// Runs `call` where a failure changes nothing the caller needs (a lock only
+// held for others' sake, a file already gone); false when the system refused.
+template <typename Call>
+bool tried(Call&& call)
+{
+    try {
+        std::forward<Call>(call)();
+        return true;
+    } catch (const platform::SystemError&) {
+        return false;
+    }
+}
 
 // The byte form of a path, as the platform layer takes it, and back.
 std::string bytesOf(const std::filesystem::path& path);

@@ -95,22 +95,28 @@ void markReverted(const std::filesystem::path& file, const std::string& by) noex
 
 bool appendJournalState(const std::filesystem::path& file, JournalState state, const std::string& note)
 {
-    const files::Handle handle = files::openForAppending(file);
-    if (!handle.valid())
-        throw JournalError("Unable to write to the journal " + files::bytesOf(file) + ": " + files::lastError());
+    const std::string doing = "Unable to write to the journal " + files::bytesOf(file);
+    const files::Handle handle(
+        files::orJournalError(doing, [&] { return platform::File::openToAppend(files::bytesOf(file)); }));
     // A pass still writing it holds the lock and records its own outcome.
-    if (!files::tryLockExclusive(handle)) return false;
+    if (!files::orJournalError(doing, [&] { return handle.file().tryLock(platform::File::Lock::Exclusive); }))
+        return false;
     // A spreadsheet may have saved it without a line break at the end, and
     // with its own separator, which the record must then use to be read.
-    const files::Handle reading = files::openForReading(file);
+    files::Handle reading;
+    files::tried([&] { reading = files::Handle(platform::File::openToRead(files::bytesOf(file))); });
     const char separator = reading.valid() ? journalSeparator(reading, file) : ',';
     std::string record = stateRecord(state, journalTimeNow(), note, separator);
-    const std::int64_t size = reading.valid() ? files::sizeOf(reading) : -1;
     char last = '\n';
-    if (size > 0 && files::readAt(reading, static_cast<std::uint64_t>(size - 1), &last, 1) == 1 && last != '\n')
-        record.insert(0, "\r\n");
-    if (!files::writeAll(handle, record) || !files::sync(handle))
-        throw JournalError("Unable to write to the journal " + files::bytesOf(file) + ": " + files::lastError());
+    if (reading.valid())
+        files::tried([&] {
+            const std::uint64_t size = reading.file().size();
+            if (size > 0 && reading.file().readAt(size - 1, &last, 1) == 1 && last != '\n') record.insert(0, "\r\n");
+        });
+    files::orJournalError(doing, [&] {
+        handle.file().write(record);
+        handle.file().sync();
+    });
     return true;
 }
 

@@ -28,12 +28,12 @@ JournalLock::JournalLock(const std::filesystem::path& folder, const std::string&
     std::filesystem::create_directories(locks, ec);
     if (ec) throw JournalError("Unable to create the journal folder " + files::bytesOf(folder) + ": " + ec.message());
     const std::filesystem::path file = locks / lockName(databaseId);
-    handle_ = files::openOrCreate(file);
-    if (!handle_.valid())
-        throw JournalError("Unable to use the journal folder " + files::bytesOf(folder) + ": " + files::lastError());
+    const std::string doing = "Unable to use the journal folder " + files::bytesOf(folder);
+    handle_ = files::Handle(
+        files::orJournalError(doing, [&] { return platform::File::openOrCreate(files::bytesOf(file)); }));
     // Held for a look at the folder and one at the database: short.
     const auto giveUp = std::chrono::steady_clock::now() + patience;
-    while (!files::tryLockExclusive(handle_)) {
+    while (!files::orJournalError(doing, [&] { return handle_.file().tryLock(platform::File::Lock::Exclusive); })) {
         if (std::chrono::steady_clock::now() >= giveUp)
             throw JournalError("The journals of " + databaseId + " in " + files::bytesOf(folder) +
                                " stay locked by another program (" + files::bytesOf(file) + ")");

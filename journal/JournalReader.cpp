@@ -15,16 +15,23 @@ constexpr std::size_t kTailBlock = 16 * 1024;
 constexpr std::uint64_t kMaxTrailerBytes = 1 << 20;
 constexpr std::string_view kTag = kTrailerTag;
 
-[[noreturn]] void unreadable(const std::filesystem::path& file, const std::string& why)
-{
-    throw JournalError("Unable to read the journal " + files::bytesOf(file) + ": " + why);
-}
+std::string reading(const std::filesystem::path& file) { return "Unable to read the journal " + files::bytesOf(file); }
 
 files::Handle openJournal(const std::filesystem::path& file)
 {
-    files::Handle handle = files::openForReading(file);
-    if (!handle.valid()) unreadable(file, files::lastError());
-    return handle;
+    return files::Handle(
+        files::orJournalError(reading(file), [&] { return platform::File::openToRead(files::bytesOf(file)); }));
+}
+
+std::uint64_t sizeOf(const files::Handle& handle, const std::filesystem::path& file)
+{
+    return files::orJournalError(reading(file), [&] { return handle.file().size(); });
+}
+
+std::size_t readAt(const files::Handle& handle, const std::filesystem::path& file, std::uint64_t offset, char* into,
+                   std::size_t size)
+{
+    return files::orJournalError(reading(file), [&] { return handle.file().readAt(offset, into, size); });
 }
 
 bool isBlank(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
@@ -52,8 +59,8 @@ std::optional<std::uint64_t> lastTag(const files::Handle& handle, std::uint64_t 
         // A tag cut by the block's end is found whole: read a little past it.
         const std::uint64_t upTo = std::min<std::uint64_t>(size, end + kTag.size() - 1);
         block.resize(upTo - start);
-        if (files::readAt(handle, start, block.data(), block.size()) != static_cast<std::int64_t>(block.size()))
-            unreadable(file, files::lastError());
+        if (readAt(handle, file, start, block.data(), block.size()) != block.size())
+            throw JournalError(reading(file) + ": it became shorter while it was read");
         if (const std::size_t at = block.rfind(kTag); at != std::string::npos) return start + at;
         end = start;
     }
@@ -64,13 +71,11 @@ std::optional<std::uint64_t> lastTag(const files::Handle& handle, std::uint64_t 
 // record; a journal without one yet is being written in today's.
 int rowsFormat(const files::Handle& handle, const std::filesystem::path& file, char separator)
 {
-    const std::int64_t size = files::sizeOf(handle);
-    if (size < 0) unreadable(file, files::lastError());
-    const std::optional<std::uint64_t> tag = lastTag(handle, static_cast<std::uint64_t>(size), file);
+    const std::uint64_t size = sizeOf(handle, file);
+    const std::optional<std::uint64_t> tag = lastTag(handle, size, file);
     if (!tag) return kJournalFormat;
     std::string line(64, '\0');
-    const std::int64_t got = files::readAt(handle, *tag, line.data(), line.size());
-    line.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    line.resize(readAt(handle, file, *tag, line.data(), line.size()));
     CsvReader reader(line, separator);
     const auto fields = reader.next();
     if (!fields || fields->size() < 3) return kJournalFormat;
@@ -83,11 +88,12 @@ int rowsFormat(const files::Handle& handle, const std::filesystem::path& file, c
 
 // The records from `from` to the end, when they are the trailer the program
 // wrote: every record a "#" record, the first "#journal", no quote left open.
-bool readTrailer(const files::Handle& handle, std::uint64_t from, std::uint64_t size, JournalInfo& info)
+bool readTrailer(const files::Handle& handle, const std::filesystem::path& file, std::uint64_t from, std::uint64_t size,
+                 JournalInfo& info)
 {
     if (size - from > kMaxTrailerBytes) return false;
     std::string tail(size - from, '\0');
-    if (files::readAt(handle, from, tail.data(), tail.size()) != static_cast<std::int64_t>(tail.size())) return false;
+    if (readAt(handle, file, from, tail.data(), tail.size()) != tail.size()) return false;
     CsvReader reader(tail, info.separator);
     JournalInfo read = info;
     bool first = true;
@@ -123,10 +129,9 @@ CsvStream csvStreamOf(const files::Handle& file, const std::filesystem::path& na
 {
     return CsvStream(
         [&file, name, offset = std::uint64_t{0}](char* into, std::size_t size) mutable {
-            const std::int64_t got = files::readAt(file, offset, into, size);
-            if (got < 0) unreadable(name, files::lastError());
-            offset += static_cast<std::uint64_t>(got);
-            return static_cast<std::size_t>(got);
+            const std::size_t got = readAt(file, name, offset, into, size);
+            offset += got;
+            return got;
         },
         CsvStream::kMaxRecordBytes, blockBytes, separator);
 }
@@ -135,9 +140,7 @@ char journalSeparator(const files::Handle& file, const std::filesystem::path& na
 {
     // The header row is a few dozen bytes, however it is quoted.
     std::string start(512, '\0');
-    const std::int64_t got = files::readAt(file, 0, start.data(), start.size());
-    if (got < 0) unreadable(name, files::lastError());
-    start.resize(static_cast<std::size_t>(got));
+    start.resize(readAt(file, name, 0, start.data(), start.size()));
     for (const char separator : {',', ';'})
         if (headerReads(start, separator)) return separator;
     throw JournalError(files::bytesOf(name) + " is not a price journal");
@@ -149,17 +152,15 @@ JournalInfo readJournalInfo(const std::filesystem::path& file)
     JournalInfo info;
     info.file = file;
     info.separator = journalSeparator(handle, file);
-    const std::int64_t size = files::sizeOf(handle);
-    if (size < 0) unreadable(file, files::lastError());
-    const std::optional<std::uint64_t> tag = lastTag(handle, static_cast<std::uint64_t>(size), file);
+    const std::uint64_t size = sizeOf(handle, file);
+    const std::optional<std::uint64_t> tag = lastTag(handle, size, file);
     if (!tag) return info;  // no trailer yet: the pass never reached its commit
     // The tag starts a line, maybe quoted by a spreadsheet.
     std::uint64_t lineStart = *tag;
     char before[2] = {};
-    if (lineStart >= 1 && files::readAt(handle, lineStart - 1, before, 1) == 1 && before[0] == '"') --lineStart;
-    const bool startsLine =
-        lineStart >= 1 && files::readAt(handle, lineStart - 1, before, 1) == 1 && before[0] == '\n';
-    if (!startsLine || !readTrailer(handle, lineStart, static_cast<std::uint64_t>(size), info)) scanWhole(file, info);
+    if (lineStart >= 1 && readAt(handle, file, lineStart - 1, before, 1) == 1 && before[0] == '"') --lineStart;
+    const bool startsLine = lineStart >= 1 && readAt(handle, file, lineStart - 1, before, 1) == 1 && before[0] == '\n';
+    if (!startsLine || !readTrailer(handle, file, lineStart, size, info)) scanWhole(file, info);
     return info;
 }
 
@@ -240,8 +241,8 @@ std::vector<JournalRow> sampleRows(const JournalInfo& info, std::size_t count)
     std::string window(kWindow, '\0');
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t at = info.trailerAt * i / count;
-        const std::int64_t got = files::readAt(handle, at, window.data(), kWindow);
-        if (got <= 0) break;
+        const std::size_t got = readAt(handle, info.file, at, window.data(), kWindow);
+        if (got == 0) break;
         const std::string_view bytes(window.data(), static_cast<std::size_t>(got));
         const std::size_t lineEnd = bytes.find('\n');
         if (lineEnd == std::string_view::npos) continue;

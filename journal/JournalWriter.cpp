@@ -46,17 +46,19 @@ JournalWriter::JournalWriter(const std::filesystem::path& folder, JournalInfo in
         std::string(kindName(info_.kind)) + "-" + stampForFileName() + "-" + std::to_string(info_.process);
     for (int n = 1; !file_.valid(); ++n) {
         info_.file = folder / (stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".csv");
-        file_ = files::createNew(info_.file);
-        if (!file_.valid() && (!files::lastErrorWasFileExists() || n == 1000)) fail("create");
+        std::optional<platform::File> made =
+            guarded("create", [&] { return platform::File::createNew(files::bytesOf(info_.file)); });
+        if (made) file_ = files::Handle(std::move(*made));
+        else if (n == 1000) throw JournalError(doing("create") + ": File exists");
     }
     // Held while the pass runs, so nobody resolves or marks it meanwhile.
-    files::tryLockExclusive(file_);
+    files::tried([&] { file_.file().tryLock(platform::File::Lock::Exclusive); });
     try {
         write(csvRecord(journalHeader()));
         flushBuffer();
         mark_ = std::make_unique<RunningMark>(info_);
     } catch (...) {
-        files::removeFile(info_.file);
+        files::tried([&] { platform::removeFile(files::bytesOf(info_.file)); });
         throw;
     }
 }
@@ -67,9 +69,9 @@ JournalWriter::~JournalWriter()
     mark_.reset();
 }
 
-void JournalWriter::fail(const std::string& what) const
+std::string JournalWriter::doing(const std::string& what) const
 {
-    throw JournalError("Unable to " + what + " the journal " + files::bytesOf(info_.file) + ": " + files::lastError());
+    return "Unable to " + what + " the journal " + files::bytesOf(info_.file);
 }
 
 void JournalWriter::write(const std::string& text)
@@ -80,14 +82,14 @@ void JournalWriter::write(const std::string& text)
 
 void JournalWriter::flushBuffer()
 {
-    if (!files::writeAll(file_, buffer_)) fail("write");
+    guarded("write", [&] { file_.file().write(buffer_); });
     buffer_.clear();
 }
 
 void JournalWriter::syncToDisk()
 {
     flushBuffer();
-    if (!files::sync(file_)) fail("write");
+    guarded("write", [&] { file_.file().sync(); });
 }
 
 void JournalWriter::priceChanged(const update::PriceChange& change)
@@ -118,7 +120,8 @@ void JournalWriter::beforeCommit(const update::PassReport&)
     write(stateRecord(JournalState::Pending, info_.stateTime));
     syncToDisk();
     // A new file is only safe once its folder entry is on disk too.
-    if (!files::syncFolder(info_.file.parent_path())) fail("write");
+    if (!platform::syncFolder(files::bytesOf(info_.file.parent_path())))
+        throw JournalError(doing("write") + ": the folder cannot be synced");
 }
 
 void JournalWriter::committed() noexcept

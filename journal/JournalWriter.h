@@ -54,7 +54,14 @@ private:
     void flushBuffer();
     void syncToDisk();
     void writeTrailer();
-    [[noreturn]] void fail(const std::string& what) const;
+    // "Unable to <what> the journal <file>", for a message.
+    std::string doing(const std::string& what) const;
+    // Runs `call` on the journal's file; a refusal of the system throws JournalError.
+    template <typename Call>
+    decltype(auto) guarded(const std::string& what, Call&& call) const
+    {
+        return files::orJournalError(doing(what), std::forward<Call>(call));
+    }
 
     JournalInfo info_;
     files::Handle file_;

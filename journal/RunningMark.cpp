@@ -8,27 +8,30 @@ namespace {
 
 constexpr const char* kMarkExtension = ".running";
 
-[[noreturn]] void failed(const std::filesystem::path& file)
-{
-    throw JournalError("Unable to write " + files::bytesOf(file) + ": " + files::lastError());
-}
+std::string writing(const std::filesystem::path& file) { return "Unable to write " + files::bytesOf(file); }
 
 // What a live mark says; nullopt when nobody holds it (or it cannot be read).
 std::optional<JournalInfo> readLiveMark(const std::filesystem::path& mark, bool removeStale)
 {
-    const files::Handle handle = files::openForReading(mark);
-    if (!handle.valid()) return std::nullopt;
-    if (files::tryLockShared(handle)) {
+    files::Handle handle;
+    bool unheld = false;
+    std::string text;
+    files::tried([&] {
+        handle = files::Handle(platform::File::openToRead(files::bytesOf(mark)));
+        unheld = handle.file().tryLock(platform::File::Lock::Shared);
+        if (unheld) return;
+        char block[4096];
+        for (std::size_t got; (got = handle.file().read(block, sizeof block)) > 0;) {
+            text.append(block, got);
+            if (text.size() > CsvStream::kMaxRecordBytes) return;
+        }
+    });
+    if (unheld) {
         // The program that wrote it is gone.
-        if (removeStale) files::removeFile(mark);
+        if (removeStale) files::tried([&] { platform::removeFile(files::bytesOf(mark)); });
         return std::nullopt;
     }
-    std::string text;
-    char block[4096];
-    for (std::int64_t got; (got = files::readSome(handle, block, sizeof block)) > 0;) {
-        text.append(block, static_cast<std::size_t>(got));
-        if (text.size() > CsvStream::kMaxRecordBytes) return std::nullopt;
-    }
+    if (!handle.valid() || text.size() > CsvStream::kMaxRecordBytes) return std::nullopt;
     JournalInfo info;
     CsvReader reader(text);
     while (auto fields = reader.next())
@@ -51,12 +54,20 @@ RunningMark::RunningMark(const JournalInfo& info) : file_(markOf(info.file))
     // mark finds it whole and held.
     std::filesystem::path draft = file_;
     draft += ".new";
-    files::Handle handle = files::createNew(draft);
-    if (!handle.valid()) failed(draft);
-    if (!files::tryLockExclusive(handle) || !files::writeAll(handle, passRecords(info)) ||
-        !files::renameFile(draft, file_)) {
-        files::removeFile(draft);
-        failed(file_);
+    std::optional<platform::File> made =
+        files::orJournalError(writing(draft), [&] { return platform::File::createNew(files::bytesOf(draft)); });
+    if (!made) throw JournalError(writing(draft) + ": File exists");
+    files::Handle handle(std::move(*made));
+    try {
+        files::orJournalError(writing(file_), [&] {
+            if (!handle.file().tryLock(platform::File::Lock::Exclusive))
+                throw platform::SystemError("the mark is locked by another program");
+            handle.file().write(passRecords(info));
+            platform::renameFile(files::bytesOf(draft), files::bytesOf(file_));
+        });
+    } catch (...) {
+        files::tried([&] { platform::removeFile(files::bytesOf(draft)); });
+        throw;
     }
     handle_ = std::move(handle);
 }
@@ -64,7 +75,7 @@ RunningMark::RunningMark(const JournalInfo& info) : file_(markOf(info.file))
 RunningMark::~RunningMark()
 {
     // Removed while still held, so nobody takes it for a stale one in between.
-    files::removeFile(file_);
+    files::tried([&] { platform::removeFile(files::bytesOf(file_)); });
     handle_.close();
 }
 
