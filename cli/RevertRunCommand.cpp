@@ -25,13 +25,11 @@
 #include "cli/Terminal.h"
 #include "cli/UsageError.h"
 #include "cli/Watchdog.h"
-#include "firebird/DatabaseAddress.h"
 #include "firebird/DatabaseSession.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalText.h"
 #include "journal/RepeatGuard.h"
 #include "journal/Revert.h"
-#include "platform/ProgramStart.h"
 #include "update/CountText.h"
 
 namespace cli {
