@@ -106,10 +106,7 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
 
         watch.connected();
         update::PassSettings settings;
-        settings.oldRateText = job.change.oldRateText;
-        settings.newRateText = job.change.newRateText;
-        settings.taxCode = job.change.taxCode;
-        settings.xjSeries = job.change.xjSeries;
+        settings.change = job.change;
         StoreProgress progress(job.board, index);
         journal = start.journal->file();
         outcome.journal = journal;
@@ -156,9 +153,10 @@ StoreOutcome applyToStore(const StoreTarget& store, std::size_t index, const App
 
 std::string question(const ChangeRequest& request, const std::filesystem::path& journalFolder)
 {
-    std::string text = "Change the selling prices of tax code " + request.change.taxCode + " from " +
-                       std::to_string(request.change.oldRate) + "% to " + std::to_string(request.change.newRate) +
-                       "%" + (request.change.xjSeries ? " (XJ series)" : "") + " in:\n";
+    const pricing::RateChange& change = request.change;
+    std::string text = "Change the selling prices of tax code " + change.taxCode + " from " +
+                       pricing::percentText(change.oldRate) + " to " + pricing::percentText(change.newRate) +
+                       (change.xjSeries ? " (XJ series)" : "") + " in:\n";
     for (const StoreTarget& store : request.stores)
         text += "  " + store.named + (store.named == store.database ? "" : "  (" + store.database + ")") + "\n";
     text += "Journals go to " + shown(journalFolder) + ".\n";

@@ -8,12 +8,9 @@
 #include "cli/PasswordFile.h"
 #include "cli/StoresFile.h"
 #include "cli/UsageError.h"
-#include "journal/JournalText.h"
 #include "platform/File.h"
 #include "platform/SystemError.h"
 #include "pricing/Errors.h"
-#include "pricing/NumberText.h"
-#include "pricing/TextOps.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/Settings.h"
 #include "settings/Validation.h"
@@ -32,7 +29,7 @@ std::string taxCodeFromSettings(const settings::Entries& entries, const std::fil
                                 std::vector<std::string>& problems)
 {
     // TAXCODE is the position in the window's list: 0 for tax code "1".
-    if (entries.taxCodeIndex >= 0 && entries.taxCodeIndex <= 8) return std::to_string(entries.taxCodeIndex + 1);
+    if (std::string code = entries.taxCode(); !code.empty()) return code;
     problems.push_back("the settings file " + shown(file) + " selects no tax code (TAXCODE " +
                        std::to_string(entries.taxCodeIndex) + "); give --tax-code 1 to 9");
     return {};
@@ -41,9 +38,9 @@ std::string taxCodeFromSettings(const settings::Entries& entries, const std::fil
 // `source` names where the rate came from: "--old", "OLDRATE of the settings file ...".
 std::int32_t convertedRate(const std::string& text, const std::string& source, std::vector<std::string>& problems)
 {
-    // As the pass converts it, with the same message for a rate too large.
+    // As the window converts it, with the same message for a rate too large.
     try {
-        return pricing::textToInt(pricing::trim(text));
+        return pricing::RateChange::rateOf(text);
     } catch (const pricing::ConversionError& e) {
         problems.push_back(source + ": " + e.what());
         return 0;
@@ -114,8 +111,6 @@ void requireReadableSettings(const std::filesystem::path& settingsFile)
     }
 }
 
-std::string RateChange::describe() const { return journal::rateChangeText(oldRate, newRate, taxCode, xjSeries); }
-
 ChangeRequest resolveChangeRequest(const CommandLine& line)
 {
     std::optional<settings::Entries> entries;
@@ -156,19 +151,19 @@ ChangeRequest resolveChangeRequest(const CommandLine& line)
         if (!store.remote && store.problem.empty()) store.problem = folderProblem(store);
     }
 
-    RateChange& change = request.change;
-    change.oldRateText = line.oldRate ? *line.oldRate : entries ? entries->oldRate : std::string();
-    change.newRateText = line.newRate ? *line.newRate : entries ? entries->newRate : std::string();
+    pricing::RateChange& change = request.change;
+    const std::string oldRateText = line.oldRate ? *line.oldRate : entries ? entries->oldRate : std::string();
+    const std::string newRateText = line.newRate ? *line.newRate : entries ? entries->newRate : std::string();
     change.xjSeries = line.xjSeries ? *line.xjSeries : entries && entries->xjSeries;
     std::vector<std::string> rateProblems;
-    settings::validateRates(change.oldRateText, change.newRateText,
+    settings::validateRates(oldRateText, newRateText,
                        [&](const std::string& message) { rateProblems.push_back(message); });
     problems.insert(problems.end(), rateProblems.begin(), rateProblems.end());
     if (rateProblems.empty()) {
         change.oldRate =
-            convertedRate(change.oldRateText, rateSource(line.oldRate, "--old", "OLDRATE", line.settingsFile), problems);
+            convertedRate(oldRateText, rateSource(line.oldRate, "--old", "OLDRATE", line.settingsFile), problems);
         change.newRate =
-            convertedRate(change.newRateText, rateSource(line.newRate, "--new", "NEWRATE", line.settingsFile), problems);
+            convertedRate(newRateText, rateSource(line.newRate, "--new", "NEWRATE", line.settingsFile), problems);
     }
 
     if (line.taxCode) change.taxCode = taxCodeFromOption(*line.taxCode, problems);

@@ -11,25 +11,13 @@
 #include "cli/Options.h"
 #include "cli/StoreTarget.h"
 #include "cli/StoresFile.h"
-#include "journal/Journal.h"
+#include "pricing/RateChange.h"
 
 namespace cli {
 
-struct RateChange {
-    std::string oldRateText;  // as typed; the pass trims and converts it itself
-    std::string newRateText;
-    std::int32_t oldRate = 0;
-    std::int32_t newRate = 0;
-    std::string taxCode;      // "1" to "9"
-    bool xjSeries = false;
-
-    // "6% -> 7%, tax code 1" and ", XJ series" when set.
-    std::string describe() const;
-};
-
 struct ChangeRequest {
     std::vector<StoreTarget> stores;
-    RateChange change;
+    pricing::RateChange change;
 };
 
 // The login of a store of a stores file: its own user and password file

@@ -110,10 +110,10 @@ void printCsv(const journal::JournalListing& listing)
     for (const journal::JournalInfo& info : listing.journals) {
         const bool pass = info.kind == journal::JournalKind::Pass;
         const bool known = !info.started.empty();
+        // A revert's change is its pass's: its own fields stay empty.
+        const pricing::RateChange::Fields change = known && pass ? info.change.fields() : pricing::RateChange::Fields{};
         out += journal::csvRecord({info.started, info.store, info.database, known ? (pass ? "pass" : "revert") : "",
-                                   known && pass ? info.taxCode : "", known && pass ? (info.xjSeries ? "1" : "0") : "",
-                                   known && pass ? std::to_string(info.oldRate) : "",
-                                   known && pass ? std::to_string(info.newRate) : "", info.reverts,
+                                   change.taxCode, change.xjSeries, change.oldRate, change.newRate, info.reverts,
                                    std::to_string(info.pricesChanged()), shown(info.file), outcomeOf(info, listing.journals),
                                    info.run.id});
     }

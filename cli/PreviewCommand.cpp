@@ -89,10 +89,7 @@ StorePreview previewOnSession(const StoreTarget& store, std::size_t index, const
         if (!job.journaled.count(header.databaseId)) preview.notes += noJournalHere(job.journalFolder);
         watch.connected();
         update::PassSettings settings;
-        settings.oldRateText = job.change.oldRateText;
-        settings.newRateText = job.change.newRateText;
-        settings.taxCode = job.change.taxCode;
-        settings.xjSeries = job.change.xjSeries;
+        settings.change = job.change;
         settings.rollBackAtEnd = true;
         StoreProgress progress(job.board, index);
         ChangeCollector collector;
@@ -140,7 +137,7 @@ std::string outcomeText(const StorePreview& preview)
     return preview.skipped.empty() ? preview.failure : "skipped: " + preview.skipped;
 }
 
-void printPreview(std::FILE* out, const StoreTarget& store, const StorePreview& preview, const RateChange& change)
+void printPreview(std::FILE* out, const StoreTarget& store, const StorePreview& preview, const pricing::RateChange& change)
 {
     const std::string where =
         store.named == store.connectionString ? store.named : store.named + " (" + store.connectionString + ")";

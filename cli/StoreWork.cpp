@@ -9,7 +9,7 @@
 
 namespace cli {
 
-journal::JournalInfo passHeader(const StoreTarget& store, const RateChange& change, firebird::DatabaseSession& connected)
+journal::JournalInfo passHeader(const StoreTarget& store, const pricing::RateChange& change, firebird::DatabaseSession& connected)
 {
     journal::JournalInfo header;
     header.kind = journal::JournalKind::Pass;
@@ -17,10 +17,7 @@ journal::JournalInfo passHeader(const StoreTarget& store, const RateChange& chan
     journal::identifyDatabase(header, connected, store.connectionString);
     if (store.namedInStoresFile) header.store = store.named;
     header.user = store.login.userName;
-    header.taxCode = change.taxCode;
-    header.xjSeries = change.xjSeries;
-    header.oldRate = change.oldRate;
-    header.newRate = change.newRate;
+    header.change = change;
     return header;
 }
 

@@ -18,7 +18,7 @@ namespace cli {
 
 // What every store's work of one run shares.
 struct StoreJob {
-    const RateChange& change;
+    const pricing::RateChange& change;
     const std::filesystem::path& journalFolder;
     const CommandLine& line;
     ProgressBoard& board;
@@ -27,7 +27,7 @@ struct StoreJob {
 };
 
 // The pass as the store's journal (and the repeat guard) records it.
-journal::JournalInfo passHeader(const StoreTarget& store, const RateChange& change, firebird::DatabaseSession& connected);
+journal::JournalInfo passHeader(const StoreTarget& store, const pricing::RateChange& change, firebird::DatabaseSession& connected);
 
 // Connects the session to the store; empty when connected, else why not
 // ("connection failed: ...", or kStoppedConnectingText after Ctrl-C).

@@ -55,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "pricing/RateChange.h"
 #include "update/PriceTables.h"
 
 namespace journal {
@@ -111,10 +112,7 @@ struct JournalInfo {
     std::string databaseFile;  // the file on this machine, where known
     std::string store;       // the store's name in a stores file; empty when none
     std::string user;
-    std::string taxCode;     // "1".."9", or empty when none was chosen
-    bool xjSeries = false;
-    std::int32_t oldRate = 0;
-    std::int32_t newRate = 0;
+    pricing::RateChange change;  // a revert's: that of the pass it undid
     std::string started;     // local time, ISO 8601 with its offset
     std::string program;     // which program made it: "window", "update-selling-price apply", ...
     std::string host;        // on which machine, and as which process

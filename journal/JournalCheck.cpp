@@ -89,8 +89,7 @@ public:
 class ChangeRule : public RowRule {
 public:
     ChangeRule(const JournalInfo& journal, firebird::DatabaseSession& session, Tables& tables, JournalCheck& result)
-        : settings_{std::to_string(journal.oldRate), std::to_string(journal.newRate), journal.taxCode},
-          pricing_(session, settings_), tables_(tables), result_(result)
+        : pricing_(session, journal.change, update::PassSettings{}.roundValue), tables_(tables), result_(result)
     {
     }
 
@@ -119,7 +118,6 @@ public:
     }
 
 private:
-    update::PassSettings settings_;
     update::RowPricing pricing_;
     Tables& tables_;
     JournalCheck& result_;

@@ -182,8 +182,7 @@ std::string databaseKey(const JournalInfo& info)
 
 bool sameChange(const JournalInfo& a, const JournalInfo& b)
 {
-    return a.taxCode == b.taxCode && a.xjSeries == b.xjSeries && a.oldRate == b.oldRate && a.newRate == b.newRate &&
-           sameDatabase(a, b);
+    return a.change == b.change && sameDatabase(a, b);
 }
 
 }  // namespace journal

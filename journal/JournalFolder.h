@@ -64,7 +64,7 @@ bool sameDatabase(const JournalInfo& a, const JournalInfo& b);
 // and file as resolved, so that its names share one; else its id.
 std::string databaseKey(const JournalInfo& info);
 
-// The same database, tax code, "XJ series" and rates.
+// The same change (RateChange) to the same database.
 bool sameChange(const JournalInfo& a, const JournalInfo& b);
 
 }  // namespace journal

@@ -67,10 +67,11 @@ std::string passRecords(const JournalInfo& info)
     if (!info.databaseFile.empty()) appendCsvRecord(out, {"#database_file", info.databaseFile});
     if (!info.store.empty()) appendCsvRecord(out, {"#store", info.store});
     appendCsvRecord(out, {"#user", info.user});
-    appendCsvRecord(out, {"#tax_code", info.taxCode});
-    appendCsvRecord(out, {"#xj_series", info.xjSeries ? "1" : "0"});
-    appendCsvRecord(out, {"#old_rate", std::to_string(info.oldRate)});
-    appendCsvRecord(out, {"#new_rate", std::to_string(info.newRate)});
+    const pricing::RateChange::Fields change = info.change.fields();
+    appendCsvRecord(out, {"#tax_code", change.taxCode});
+    appendCsvRecord(out, {"#xj_series", change.xjSeries});
+    appendCsvRecord(out, {"#old_rate", change.oldRate});
+    appendCsvRecord(out, {"#new_rate", change.newRate});
     appendCsvRecord(out, {"#started", info.started});
     appendCsvRecord(out, {"#program", info.program});
     appendCsvRecord(out, {"#host", info.host});
@@ -99,6 +100,7 @@ std::string stateRecord(JournalState state, const std::string& time, const std::
 
 std::vector<std::pair<std::string, std::string>> sealedRecords(const JournalInfo& info)
 {
+    const pricing::RateChange::Fields change = info.change.fields();
     std::vector<std::pair<std::string, std::string>> records = {
         {kTrailerTag, std::to_string(info.format)},
         {"#kind", kindName(info.kind)},
@@ -108,10 +110,10 @@ std::vector<std::pair<std::string, std::string>> sealedRecords(const JournalInfo
         {"#database_resolved", info.databaseResolved},
         {"#database_file", info.databaseFile},
         {"#store", info.store},
-        {"#tax_code", info.taxCode},
-        {"#xj_series", info.xjSeries ? "1" : "0"},
-        {"#old_rate", std::to_string(info.oldRate)},
-        {"#new_rate", std::to_string(info.newRate)},
+        {"#tax_code", change.taxCode},
+        {"#xj_series", change.xjSeries},
+        {"#old_rate", change.oldRate},
+        {"#new_rate", change.newRate},
     };
     for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
         records.emplace_back(std::string("#rows,") + update::priceTables[t].name, std::to_string(info.rows[t]));
@@ -159,10 +161,10 @@ void applyRecord(JournalInfo& info, const std::vector<std::string>& read)
     else if (key == "#database_file") info.databaseFile = value;
     else if (key == "#store") info.store = value;
     else if (key == "#user") info.user = value;
-    else if (key == "#tax_code") info.taxCode = value;
-    else if (key == "#xj_series") info.xjSeries = value == "1";
-    else if (key == "#old_rate") info.oldRate = static_cast<std::int32_t>(toInt64(value));
-    else if (key == "#new_rate") info.newRate = static_cast<std::int32_t>(toInt64(value));
+    else if (key == "#tax_code") info.change.taxCode = value;
+    else if (key == "#xj_series") info.change.xjSeries = value == "1";
+    else if (key == "#old_rate") info.change.oldRate = static_cast<std::int32_t>(toInt64(value));
+    else if (key == "#new_rate") info.change.newRate = static_cast<std::int32_t>(toInt64(value));
     else if (key == "#started") info.started = value;
     else if (key == "#program") info.program = value;
     else if (key == "#host") info.host = value;

@@ -12,17 +12,10 @@ std::string nameOf(const std::filesystem::path& file) { return platform::bytesOf
 
 }  // namespace
 
-std::string rateChangeText(std::int32_t oldRate, std::int32_t newRate, const std::string& taxCode, bool xjSeries)
-{
-    return std::to_string(oldRate) + "% -> " + std::to_string(newRate) + "%, tax code " + taxCode +
-           (xjSeries ? ", XJ series" : "");
-}
-
 std::string describeChange(const JournalInfo& journal)
 {
     if (journal.kind == JournalKind::Revert) return "revert of " + journal.reverts;
-    return rateChangeText(journal.oldRate, journal.newRate, journal.taxCode.empty() ? "none" : journal.taxCode,
-                          journal.xjSeries);
+    return journal.change.describe();
 }
 
 std::string revertQuestion(const JournalInfo& info)

@@ -9,10 +9,8 @@
 
 namespace journal {
 
-// "6% -> 7%, tax code 1" and ", XJ series" when set.
-std::string rateChangeText(std::int32_t oldRate, std::int32_t newRate, const std::string& taxCode, bool xjSeries);
-// The change a journal records: a pass as above (tax code "none" when none
-// was chosen), a revert as "revert of pass-....csv".
+// The change a journal records: a pass as RateChange::describe() says it
+// ("6% -> 7%, tax code 1"), a revert as "revert of pass-....csv".
 std::string describeChange(const JournalInfo& journal);
 
 // The question before a revert: "Put back 1,234 prices of /srv/store/VURADEZ.GDB

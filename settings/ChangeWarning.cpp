@@ -1,6 +1,6 @@
 #include "settings/ChangeWarning.h"
 
-#include "pricing/NumberText.h"
+#include "pricing/RateChange.h"
 #include "pricing/TextOps.h"
 #include "settings/Validation.h"
 
@@ -9,8 +9,8 @@ namespace settings {
 std::vector<std::string> changeWarnings(std::int32_t oldRate, std::int32_t newRate)
 {
     std::vector<std::string> lines;
-    const std::string oldText = std::to_string(oldRate) + "%";
-    const std::string newText = std::to_string(newRate) + "%";
+    const std::string oldText = pricing::percentText(oldRate);
+    const std::string newText = pricing::percentText(newRate);
     if (oldRate == newRate)
         lines.push_back("The old and the new rate are both " + oldText +
                         ": the prices are still recomputed, and every price that is not on the 0.05 step will "
@@ -28,7 +28,7 @@ std::optional<std::int32_t> rateOf(const std::string& entry)
     const std::string trimmed = pricing::trim(entry);
     if (trimmed.empty() || !IsStrANumber(trimmed)) return std::nullopt;
     try {
-        return pricing::textToInt(trimmed);
+        return pricing::RateChange::rateOf(trimmed);
     } catch (const std::exception&) {
         return std::nullopt;  // too large for the pass
     }

@@ -4,6 +4,13 @@
 
 namespace settings {
 
+std::string Entries::taxCode() const
+{
+    return taxCodeIndex >= 0 && taxCodeIndex <= 8 ? std::to_string(taxCodeIndex + 1) : std::string();
+}
+
+pricing::RateChange Entries::change() const { return pricing::RateChange::parse(oldRate, newRate, taxCode(), xjSeries); }
+
 Entries Settings::read() const
 {
     const Entries defaults;

@@ -3,6 +3,7 @@
 // beside the program file (or in the user's settings folder, SettingsFolder.h).
 // The database login lives in the same section but is only ever read, when
 // the session connects, and never written back.
+#include "pricing/RateChange.h"
 #include "settings/IniFile.h"
 
 #include <cstdint>
@@ -21,6 +22,13 @@ struct Entries {
     std::string newRate = "0";
     std::int32_t taxCodeIndex = 0;  // 0 is tax code "1"; -1 when nothing is selected
     bool xjSeries = false;
+
+    // The tax code the list selects: "1" for index 0 to "9"; empty when none is.
+    std::string taxCode() const;
+    // The change the entries ask for, the rates by RateChange::parse (its
+    // ConversionError for a rate that is no 32-bit integer). The entries
+    // themselves stay as typed: Update.ini keeps what the operator typed.
+    pricing::RateChange change() const;
 };
 
 struct DatabaseLogin {

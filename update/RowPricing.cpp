@@ -2,8 +2,6 @@
 
 #include "pricing/NumberText.h"
 #include "pricing/SellingPrice.h"
-#include "pricing/TextOps.h"
-#include "update/UpdatePass.h"
 
 #include <functional>
 
@@ -15,13 +13,11 @@ std::string normalisedDepartment(const std::string& text) { return pricing::intT
 
 }  // namespace
 
-RowPricing::RowPricing(firebird::DatabaseSession& session, const PassSettings& settings)
-    : settings_(settings),
-      oldRate_(pricing::textToInt(pricing::trim(settings.oldRateText))),
-      newRate_(pricing::textToInt(pricing::trim(settings.newRateText))),
-      oldFactor_(pricing::taxFactor(oldRate_)),
-      newFactor_(pricing::taxFactor(newRate_)),
-      taxCodePosition_(settings.xjSeries ? 13 : 8),
+RowPricing::RowPricing(firebird::DatabaseSession& session, const pricing::RateChange& change, double roundValue)
+    : roundValue_(roundValue),
+      oldFactor_(pricing::taxFactor(change.oldRate)),
+      newFactor_(pricing::taxFactor(change.newRate)),
+      taxCodePosition_(change.xjSeries ? 13 : 8),
       departments_(session, taxCodePosition_)
 {
 }
@@ -62,7 +58,7 @@ std::size_t RowPricing::PriceHash::operator()(const StoredPrice& price) const
 std::string RowPricing::newPriceText(const StoredPrice& price) const
 {
     if (const auto known = newPriceTexts_.find(price); known != newPriceTexts_.end()) return known->second;
-    const double newPrice = pricing::newSellingPrice(price.toDouble(), oldFactor_, newFactor_, settings_.roundValue);
+    const double newPrice = pricing::newSellingPrice(price.toDouble(), oldFactor_, newFactor_, roundValue_);
     std::string text = pricing::sellingPriceText(newPrice);
     if (newPriceTexts_.size() < kRememberedPricesMax) newPriceTexts_.emplace(price, text);
     return text;

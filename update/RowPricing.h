@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "firebird/DatabaseSession.h"
+#include "pricing/RateChange.h"
 #include "update/DepartmentTaxCodes.h"
 #include "update/PriceTables.h"
 #include "update/StoredPrice.h"
 
 namespace update {
-
-struct PassSettings;
 
 // The columns of one row that decide its new price.
 struct ItemRow {
@@ -28,9 +27,8 @@ struct ItemRow {
 
 class RowPricing {
 public:
-    // Converts the two rate texts (trimmed) to integers: a text that is no
-    // 32-bit integer throws the conversion failure before any row is read.
-    RowPricing(firebird::DatabaseSession& session, const PassSettings& settings);
+    // roundValue: the rounding step, converted to money per row.
+    RowPricing(firebird::DatabaseSession& session, const pricing::RateChange& change, double roundValue);
 
     // Departments and PLUs: character 8 (13 for the XJ series) of M_PROGRAM.
     // Scanned PLUs: character 2, "0" standing for their department's code;
@@ -50,13 +48,8 @@ public:
     std::string newPriceText(const StoredPrice& price) const;
     static constexpr std::size_t kRememberedPricesMax = 65536;
 
-    std::int32_t oldRate() const { return oldRate_; }
-    std::int32_t newRate() const { return newRate_; }
-
 private:
-    const PassSettings& settings_;
-    std::int32_t oldRate_;
-    std::int32_t newRate_;
+    double roundValue_;
     double oldFactor_;
     double newFactor_;
     std::size_t taxCodePosition_;

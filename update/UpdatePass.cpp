@@ -27,7 +27,7 @@ public:
     Pass(firebird::DatabaseSession& session, const PassSettings& settings, PassObserver& observer,
          PassRecorder& recorder)
         : session_(session), settings_(settings), observer_(observer), recorder_(recorder),
-          pricing_(session, settings_)
+          pricing_(session, settings_.change, settings_.roundValue)
     {
     }
 
@@ -83,7 +83,7 @@ private:
         PriceWrite planned;
         for (rows.startReading(); rows.next(row);) {
             ++counts.read;
-            if (taxCodeOf(table, row) == settings_.taxCode) {
+            if (taxCodeOf(table, row) == settings_.change.taxCode) {
                 ++counts.matched;
                 planned.menuCode = row.menuCode;
                 planned.code = row.code;
@@ -169,7 +169,7 @@ private:
                 return;
             }
             if (!stored && k > 0) return;  // the writing tells
-            if (!row.price.isNull() && row.price.toDouble() > 0 && taxCodeOf(table, row) == settings_.taxCode) {
+            if (!row.price.isNull() && row.price.toDouble() > 0 && taxCodeOf(table, row) == settings_.change.taxCode) {
                 look.verdict = SecondLook::Verdict::Again;
                 look.again = PriceWrite{row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}};
             } else {
@@ -233,7 +233,7 @@ private:
                         reread->columnAsString(1), table.scanned ? reread->columnAsString(2) : std::string()};
             // Still one the pass would select and match?
             if (!row.price.isNull() && row.price.toDouble() > 0 &&
-                taxCodeOf(table, row) == settings_.taxCode)
+                taxCodeOf(table, row) == settings_.change.taxCode)
                 again = PriceWrite{row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}};
         }
         reread->closeCursor();

@@ -20,6 +20,7 @@
 // change from another pass: it is left alone, and counted apart.
 #include "firebird/DatabaseSession.h"
 #include "firebird/Query.h"
+#include "pricing/RateChange.h"
 #include "update/PassObserver.h"
 #include "update/PriceTables.h"
 #include "update/PriceWriter.h"
@@ -33,12 +34,9 @@
 namespace update {
 
 struct PassSettings {
-    std::string oldRateText;   // as typed; trimmed here before conversion
-    std::string newRateText;
-    // The tax code to match ("1" to "9"; empty: none chosen). Fixed for the
-    // whole pass, so what it matches is what its journal records.
-    std::string taxCode;
-    bool xjSeries = false;     // tax code at character 13 instead of 8
+    // The rates, the tax code to match and its place. Fixed for the whole
+    // pass, so what it matches is what its journal records.
+    pricing::RateChange change;
     double roundValue = 0.05;  // the rounding step, converted to money per row
     // The longest a row held by another transaction is waited for.
     int lockTimeoutSeconds = 10;

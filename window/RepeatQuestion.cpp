@@ -5,11 +5,12 @@ namespace window {
 namespace {
 
 // "from 6% to 7% for tax code 1"
-std::string changeText(const journal::JournalInfo& change)
+std::string changeText(const journal::JournalInfo& journal)
 {
+    const pricing::RateChange& change = journal.change;
     const std::string taxCode = change.taxCode.empty() ? "no tax code" : "tax code " + change.taxCode;
-    return "from " + std::to_string(change.oldRate) + "% to " + std::to_string(change.newRate) + "% for " + taxCode +
-           (change.xjSeries ? " (XJ series)" : "");
+    return "from " + pricing::percentText(change.oldRate) + " to " + pricing::percentText(change.newRate) + " for " +
+           taxCode + (change.xjSeries ? " (XJ series)" : "");
 }
 
 std::string pricesText(std::int64_t prices) { return withThousands(prices) + (prices == 1 ? " price" : " prices"); }

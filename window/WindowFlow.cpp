@@ -4,8 +4,6 @@
 #include "journal/JournalFolder.h"
 #include "journal/JournaledPass.h"
 #include "platform/NativePath.h"
-#include "pricing/NumberText.h"
-#include "pricing/TextOps.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/Validation.h"
 #include "journal/Undo.h"
@@ -160,17 +158,11 @@ void WindowFlow::executeUpdate()
     // whatever the window shows meanwhile; and the entries are locked until
     // the pass has ended.
     const settings::Entries entries = entriesShown();
-    const Confirmation confirmation = confirmationOf(
-        {view_.entryText(Entry::DbPath), entries.taxCodeIndex < 0 ? std::string() : std::to_string(entries.taxCodeIndex + 1),
-         entries.xjSeries, view_.entryText(Entry::OldRate), view_.entryText(Entry::NewRate)});
+    const Confirmation confirmation =
+        confirmationOf({view_.entryText(Entry::DbPath), entries.taxCode(), entries.xjSeries,
+                        view_.entryText(Entry::OldRate), view_.entryText(Entry::NewRate)});
     if (view_.confirm("Confirm", confirmation.text, confirmation.noIsDefault ? Answer::No : Answer::Yes) == Answer::No)
         return;
-    update::PassSettings change;
-    change.oldRateText = entries.oldRate;
-    change.newRateText = entries.newRate;
-    change.taxCode = entries.taxCodeIndex < 0 ? std::string() : std::to_string(entries.taxCodeIndex + 1);
-    change.xjSeries = entries.xjSeries;
-    change.roundValue = RoundValue;
     lockEntries(true);
     struct Unlock {
         WindowFlow& flow;
@@ -184,7 +176,7 @@ void WindowFlow::executeUpdate()
     const std::string database = settings::databaseFileIn(entries.dbPath);
     settings::DatabaseLogin login;
     if (!connectTo(database, login)) return;
-    runPass(database, login.userName, change);
+    runPass(database, login.userName, entries);
 }
 
 bool WindowFlow::connectTo(const std::string& database, settings::DatabaseLogin& login)
@@ -258,18 +250,14 @@ void WindowFlow::undo()
 }
 
 journal::JournalInfo WindowFlow::journalHeader(const std::string& database, const std::string& userName,
-                                               const update::PassSettings& change)
+                                               const pricing::RateChange& change)
 {
     journal::JournalInfo header;
     header.database = platform::bytesOfPath(std::filesystem::absolute(platform::pathFromBytes(database)));
     journal::identifyDatabase(header, dbVuraDezter, database);
     header.user = userName;
     header.program = "window";
-    header.taxCode = change.taxCode;
-    header.xjSeries = change.xjSeries;
-    // The same conversions, with the same failures, as the pass itself.
-    header.oldRate = pricing::textToInt(pricing::trim(change.oldRateText));
-    header.newRate = pricing::textToInt(pricing::trim(change.newRateText));
+    header.change = change;
     return header;
 }
 
@@ -283,13 +271,18 @@ bool WindowFlow::repeatConfirmed(const journal::GuardFinding& found)
     return view_.question(text) == Answer::Yes;
 }
 
-void WindowFlow::runPass(const std::string& database, const std::string& userName, const update::PassSettings& change)
+void WindowFlow::runPass(const std::string& database, const std::string& userName, const settings::Entries& entries)
 {
     PassProgress progress(view_, barMaximum_, [this] { return stopRequested_; });
     update::PassReport report;
     std::string journalName;
     try {
-        const journal::JournalInfo header = journalHeader(database, userName, change);
+        // The entries' one conversion: a rate validation let through that is
+        // no 32-bit integer fails here, changing nothing.
+        update::PassSettings change;
+        change.change = entries.change();
+        change.roundValue = RoundValue;
+        const journal::JournalInfo header = journalHeader(database, userName, change.change);
         const journal::GuardedStart start =
             journal::startChange(settingsFolder_ / "journal", dbVuraDezter, header,
                                  [&](const journal::GuardFinding& found) { return repeatConfirmed(found); });

@@ -65,9 +65,9 @@ private:
     // it failed, after saying why.
     bool connectTo(const std::string& database, settings::DatabaseLogin& login);
     void undo();
-    void runPass(const std::string& database, const std::string& userName, const update::PassSettings& change);
+    void runPass(const std::string& database, const std::string& userName, const settings::Entries& entries);
     journal::JournalInfo journalHeader(const std::string& database, const std::string& userName,
-                                       const update::PassSettings& change);
+                                       const pricing::RateChange& change);
     bool repeatConfirmed(const journal::GuardFinding& found);
     void lockEntries(bool locked);
     void resetAfterPass();

@@ -64,9 +64,7 @@ double timeGuardHere(const std::filesystem::path& store, const std::filesystem::
     journal::JournalInfo change;
     change.database = database;
     journal::identifyDatabase(change, session, database);
-    change.taxCode = "1";
-    change.oldRate = 6;
-    change.newRate = 7;
+    change.change = {6, 7, "1"};
     std::vector<double> seconds;
     for (int i = 0; i < rounds; ++i) {
         const auto start = std::chrono::steady_clock::now();

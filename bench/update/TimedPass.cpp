@@ -54,9 +54,7 @@ RunResult runTimedPass(firebird::DatabaseSession& session,
                        const std::function<void()>& beforeWriting)
 {
     update::PassSettings settings;
-    settings.oldRateText = kOldRate;
-    settings.newRateText = kNewRate;
-    settings.taxCode = kTaxCode;
+    settings.change = pricing::RateChange::parse(kOldRate, kNewRate, kTaxCode, false);
     settings.roundValue = kRoundValue;
     NullObserver observer;
     observer.beforeWriting = beforeWriting;

@@ -143,8 +143,8 @@ TEST(RealWindow, EntriesHoldStillWhileALongUpdateRuns)
     ASSERT_EQ(journals.size(), 1u);
     const journal::Journal journal = journal::readJournal(journals[0].file);
     EXPECT_EQ(journal.info.state, journal::JournalState::Committed);
-    EXPECT_EQ(journal.info.taxCode, "1");
-    EXPECT_FALSE(journal.info.xjSeries);
+    EXPECT_EQ(journal.info.change.taxCode, "1");
+    EXPECT_FALSE(journal.info.change.xjSeries);
     EXPECT_EQ(journal.info.rows, (journal::TableCounts{0, kPlus / 2, 0}));
     int wrong = 0;
     for (const journal::JournalRow& row : journal.rows) {

@@ -29,7 +29,7 @@ protected:
             firebird::DatabaseSession session;
             session.connect(twin.connectionParams());
             pass_test::RecordingObserver taxCodeOne;
-            ASSERT_EQ(update::runUpdatePass(session, {"6", "7", "1"}, taxCodeOne), update::PassOutcome::Completed);
+            ASSERT_EQ(update::runUpdatePass(session, {{6, 7, "1"}}, taxCodeOne), update::PassOutcome::Completed);
             once = cli_test::storedRows(twin.adminSession());
         }
         store.serveThrough(server);

@@ -35,7 +35,7 @@ protected:
     }
 
     FirebirdServer& server = FirebirdServer::shared();
-    const std::map<cli_test::RowKey, cli_test::StoredRow> expected = cli_test::demoRowsAfterThePass({"6", "7", "1", false});
+    const std::map<cli_test::RowKey, cli_test::StoredRow> expected = cli_test::demoRowsAfterThePass({{6, 7, "1", false}});
 };
 
 TEST_F(Identity, ThreeNamesOfOneServerInOneRunChangeItOnce)

@@ -84,7 +84,7 @@ TEST_F(StandardStreams, ClosedStreamsTakeNoFileItOpens)
 {
     TempDatabase db(TempDatabase::Contents::SchemaAndDemoData);
     const auto before = cli_test::storedRows(db.adminSession());
-    const auto expected = cli_test::demoRowsAfterThePass({"6", "7", "1", false});
+    const auto expected = cli_test::demoRowsAfterThePass({{6, 7, "1", false}});
     db.disconnectAdmin();
     const fs::path engineFiles = home / "engine";
     fs::create_directories(engineFiles);

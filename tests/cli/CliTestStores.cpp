@@ -46,7 +46,7 @@ TEST_F(Stores, FourAtOnceOneUnreachable)
 
     // The window's pass: tax code 3 at character 13 (XJ series), 6 % -> 7 %.
     const auto before = cli_test::storedRows(first.adminSession());
-    const auto expected = cli_test::demoRowsAfterThePass({"6", "7", "3", true});
+    const auto expected = cli_test::demoRowsAfterThePass({{6, 7, "3", true}});
     ASSERT_FALSE(cli_test::changedPrices(before, expected).empty());
 
     // The settings file gives the change and the login; --new overrides its NEWRATE.

@@ -47,7 +47,7 @@ TEST_F(StoresFile, EachStoreFailsAloneAndTheReportTellsEveryOne)
     TempDatabase wrong(TempDatabase::Contents::SchemaAndDemoData);
     for (TempDatabase* db : {&north, &south, &leaky, &wrong}) db->serveThrough(server);
     const auto demoBefore = cli_test::storedRows(north.adminSession());
-    const auto expected = cli_test::demoRowsAfterThePass({"6", "7", "1", false});
+    const auto expected = cli_test::demoRowsAfterThePass({{6, 7, "1", false}});
 
     // A local store large enough for counts with a thousands separator.
     TempDatabase local;
@@ -195,7 +195,7 @@ TEST_F(StoresFile, SemicolonsAsTheHeaderSeparatesItsNames)
     TempDatabase south(TempDatabase::Contents::SchemaAndDemoData);
     TempDatabase file(TempDatabase::Contents::SchemaAndDemoData);
     const auto before = cli_test::storedRows(north.adminSession());
-    const auto expected = cli_test::demoRowsAfterThePass({"6", "7", "1", false});
+    const auto expected = cli_test::demoRowsAfterThePass({{6, 7, "1", false}});
     for (TempDatabase* db : {&north, &south, &file}) db->disconnectAdmin();
     const auto storesFile = home / "stores.csv";
     cli_test::writeBytes(storesFile, "# saved by \"the\" spreadsheet; quotes in a comment are no field\r\n"

@@ -57,9 +57,7 @@ TEST(CommitCutOff, TheJournalStaysPendingAndTheDatabaseDecides)
     journal::JournalInfo header;
     header.database = db.path().string();
     journal::identifyDatabase(header, session, params.serverName);
-    header.taxCode = "1";
-    header.oldRate = 6;
-    header.newRate = 7;
+    header.change = {6, 7, "1"};
     const std::filesystem::path folder = db.folder() / "journal";
 
     std::atomic<bool> cut{false};
@@ -75,7 +73,7 @@ TEST(CommitCutOff, TheJournalStaysPendingAndTheDatabaseDecides)
     });
     std::filesystem::path file;
     Unwatched observer;
-    EXPECT_THROW(journal::runJournaledPass(session, {"6", "7", "1", false}, observer, folder, header, &file),
+    EXPECT_THROW(journal::runJournaledPass(session, {{6, 7, "1", false}}, observer, folder, header, &file),
                  firebird::DatabaseError);
     releaser.join();
     cutter.join();
@@ -120,13 +118,11 @@ TEST_P(RevertCommitCutOff, TheRevertsJournalStaysPendingAndTheDatabaseDecidesFor
     journal::JournalInfo header;
     header.database = db.path().string();
     journal::identifyDatabase(header, direct, header.database);
-    header.taxCode = "1";
-    header.oldRate = 6;
-    header.newRate = 7;
+    header.change = {6, 7, "1"};
     std::filesystem::path pass;
     {
         Unwatched observer;
-        journal::runJournaledPass(direct, {"6", "7", "1", false}, observer, folder, header, &pass);
+        journal::runJournaledPass(direct, {{6, 7, "1", false}}, observer, folder, header, &pass);
     }
     const auto passed = test_support::everyRow(db.adminSession());
     ASSERT_NE(passed, original);

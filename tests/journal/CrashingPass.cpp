@@ -49,12 +49,10 @@ int main(int argc, char** argv)
     header.database = argv[1];
     journal::identifyDatabase(header, session, argv[1]);
     header.user = "BVTTOY";
-    header.taxCode = "1";
-    header.oldRate = 6;
-    header.newRate = 7;
+    header.change = {6, 7, "1"};
     journal::JournalWriter journal(argv[2], header);
     DyingRecorder recorder(journal, std::string(argv[3]) == "before-commit");
     Observer observer;
-    update::runUpdatePass(session, update::PassSettings{"6", "7", "1"}, observer, recorder);
+    update::runUpdatePass(session, update::PassSettings{{6, 7, "1"}}, observer, recorder);
     return 1;  // never reached: the recorder kills the process
 }

@@ -13,6 +13,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
+#include "journal/JournalRecords.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -155,6 +156,38 @@ TEST(JournalStateTest, AnAppendedStateIsReadBack)
     ASSERT_EQ(listing.journals.size(), 1u);
     EXPECT_EQ(listing.journals[0].state, JournalState::Reverted);
     EXPECT_TRUE(listing.unreadable.empty());
+}
+
+// The change's four records as journals have always held them: read back as
+// the same change, written again to the same bytes and sealed with the same
+// values, so that a journal of before still meets its repeat guard and seal.
+TEST(JournalChangeTest, TheChangeRecordsReadAndWriteTheirOwnBytes)
+{
+    struct Case {
+        std::string records;
+        pricing::RateChange change;
+    };
+    const Case cases[] = {
+        {"#tax_code,1\r\n#xj_series,0\r\n#old_rate,6\r\n#new_rate,7\r\n", {6, 7, "1", false}},
+        {"#tax_code,9\r\n#xj_series,1\r\n#old_rate,19\r\n#new_rate,0\r\n", {19, 0, "9", true}},
+        {"#tax_code,\r\n#xj_series,0\r\n#old_rate,0\r\n#new_rate,2147483647\r\n", {0, 2147483647, "", false}},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        const std::filesystem::path file = folder / "pass-20261214-210312-001-42.csv";
+        writeBytes(file, "table,menu_code,code,price_before,price_after\r\n" + kTrailer + "#database,db\r\n" + c.records +
+                             "#rows,MAS_PLU,0\r\n#rows,MAS_SCAN_PLU,0\r\n#state,committed,2026-12-14T21:03:12+01:00\r\n");
+        JournalInfo info = journal::readJournalInfo(file);
+        EXPECT_EQ(info.change, c.change);
+        EXPECT_NE(journal::passRecords(info).find("#user,\r\n" + c.records + "#started,"), std::string::npos)
+            << journal::passRecords(info);
+
+        std::string sealed;
+        for (const auto& [key, value] : journal::sealedRecords(info))
+            if (c.records.find(key + ",") != std::string::npos) sealed += key + "," + value + "\r\n";
+        EXPECT_EQ(sealed, c.records);
+    }
 }
 
 }  // namespace

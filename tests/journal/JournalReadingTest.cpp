@@ -23,11 +23,12 @@ using journal::JournalState;
 std::string said(const JournalInfo& info)
 {
     std::string text = journal::stateName(info.state) + std::string("|") + (info.kind == journal::JournalKind::Pass ? "pass" : "revert");
-    for (const std::string* field : {&info.database, &info.databaseId, &info.user, &info.taxCode, &info.started,
+    for (const std::string* field : {&info.database, &info.databaseId, &info.user, &info.change.taxCode, &info.started,
                                      &info.program, &info.host, &info.stateTime, &info.stateNote, &info.reverts,
                                      &info.pendingAt, &info.committedAt})
         text += "|" + *field;
-    text += "|" + std::to_string(info.oldRate) + ">" + std::to_string(info.newRate) + (info.xjSeries ? " xj" : "");
+    text += "|" + std::to_string(info.change.oldRate) + ">" + std::to_string(info.change.newRate) +
+            (info.change.xjSeries ? " xj" : "");
     text += "|" + std::to_string(info.process);
     for (std::size_t t = 0; t < 3; ++t)
         text += "|" + std::to_string(info.rows[t]) + "/" + std::to_string(info.alreadyChanged[t]);

@@ -16,7 +16,7 @@ TEST_P(JournalContentTest, HoldsExactlyTheChangedRowsWithTheirStoredPrices)
 {
     fill(GetParam());
     const auto before = pluPrices();
-    settings = {"7", "7", "1"};
+    settings = {{7, 7, "1"}};
     const std::filesystem::path file = journaledPass();
     const auto after = pluPrices();
 
@@ -46,8 +46,7 @@ TEST_P(JournalContentTest, HoldsExactlyTheChangedRowsWithTheirStoredPrices)
     EXPECT_EQ(info.rows, (std::array<std::int64_t, 3>{1, 2, 1}));
     EXPECT_EQ(info.database, databaseName());
     EXPECT_EQ(info.databaseId, "local:" + std::filesystem::canonical(db.path()).string());
-    EXPECT_EQ(info.taxCode, "1");
-    EXPECT_EQ((std::pair{info.oldRate, info.newRate}), (std::pair{7, 7}));
+    EXPECT_EQ(info.change, (pricing::RateChange{7, 7, "1"}));
     EXPECT_FALSE(info.started.empty());
 }
 

@@ -71,10 +71,7 @@ protected:
         info.database = databaseName();
         journal::identifyDatabase(info, session, info.database);
         info.user = "BVTTOY";
-        info.taxCode = settings.taxCode;
-        info.xjSeries = settings.xjSeries;
-        info.oldRate = std::stoi(settings.oldRateText);
-        info.newRate = std::stoi(settings.newRateText);
+        info.change = settings.change;
         return info;
     }
 

@@ -43,9 +43,8 @@ TEST_P(PriceConversionTest, ThePredictionIsWhatTheEngineStores)
         GetParam() == PriceColumn::Double ? firebird::FieldKind::Double : firebird::FieldKind::Int64,
         GetParam() == PriceColumn::Double ? 0 : -2);
     int compared = 0;
-    for (const auto& [oldRate, newRate] : {std::pair{"6", "7"}, std::pair{"19", "21"}, std::pair{"0", "25"}}) {
-        update::PassSettings settings{oldRate, newRate, "1"};
-        const update::RowPricing pricing(session, settings);
+    for (const auto& [oldRate, newRate] : {std::pair{6, 7}, std::pair{19, 21}, std::pair{0, 25}}) {
+        const update::RowPricing pricing(session, {oldRate, newRate, "1"}, update::PassSettings{}.roundValue);
         for (const double price : widePrices(GetParam())) {
             const update::StoredPrice before = GetParam() == PriceColumn::Double
                                                    ? update::StoredPrice::ofDouble(price)

@@ -25,13 +25,13 @@ TEST_F(RepeatGuardTest, FindsTheSameCommittedChangeOnly)
     EXPECT_EQ(found->file, pass);
     EXPECT_EQ(found->changed(), 5);
 
-    settings.newRateText = "8";
+    settings.change.newRate = 8;
     EXPECT_FALSE(applied()) << "another new rate";
-    settings.newRateText = "7";
-    settings.taxCode = "2";
+    settings.change.newRate = 7;
+    settings.change.taxCode = "2";
     EXPECT_FALSE(applied()) << "another tax code";
-    settings.taxCode = "1";
-    settings.xjSeries = true;
+    settings.change.taxCode = "1";
+    settings.change.xjSeries = true;
     EXPECT_FALSE(applied()) << "the XJ series";
 }
 

@@ -1,5 +1,6 @@
 // The settings file must read files written by earlier installs the way they
 // were always read, and a write must never disturb anything but its own key.
+#include "pricing/Errors.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "support/TempFolder.h"
@@ -65,6 +66,29 @@ TEST(Settings, DefaultsWithoutFileSectionOrKey)
         EXPECT_EQ(login.userName, "BVTTOY");
         EXPECT_EQ(login.password, "");
     }
+}
+
+// The entries keep what was typed (and written back as typed); the change
+// they ask for is read from them: the list position as its tax code, the
+// rates by the one conversion.
+TEST(Settings, EntriesGiveTheChangeTheyAskFor)
+{
+    TempFolder dir;
+    dir.write("Update.ini", "[VORN]\r\nOLDRATE= 06 \r\nNEWRATE=7\t\r\nTAXCODE=8\r\nXJCHECK=1\r\n");
+    const settings::Entries e = settings::Settings(dir.bytes("Update.ini")).read();
+    EXPECT_EQ(e.change(), (pricing::RateChange{6, 7, "9", true}));
+
+    const std::pair<std::int32_t, const char*> positions[] = {{0, "1"}, {8, "9"}, {-1, ""}, {9, ""}, {-2, ""}};
+    for (const auto& [index, code] : positions) {
+        settings::Entries entries;
+        entries.taxCodeIndex = index;
+        EXPECT_EQ(entries.taxCode(), code) << index;
+        EXPECT_EQ(entries.change().taxCode, code) << index;
+    }
+
+    settings::Entries tooLarge;
+    tooLarge.newRate = "2147483648";
+    EXPECT_THROW(tooLarge.change(), pricing::ConversionError);
 }
 
 TEST(IniFile, TextValuesLoseSurroundingBlanksAndOnePairOfQuotes)

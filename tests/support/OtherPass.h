@@ -36,10 +36,8 @@ inline OtherPassRun runOtherPass(const firebird::ConnectionParams& database, con
         header.database = database.serverName;
         journal::identifyDatabase(header, session, header.database);
         header.user = database.userName;
-        header.taxCode = "1";
-        header.oldRate = 6;
-        header.newRate = 7;
-        update::PassSettings settings{"6", "7", "1"};
+        update::PassSettings settings{{6, 7, "1"}};
+        header.change = settings.change;
         settings.writeWay = way;
         run.report = journal::runJournaledPass(session, settings, watcher, journals, header, &run.journal);
     } catch (const std::exception& e) {

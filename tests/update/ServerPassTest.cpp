@@ -56,15 +56,8 @@ protected:
     FirebirdServer& server = FirebirdServer::shared();
     TempDatabase served{TempDatabase::Contents::SchemaAndDemoData};
     DatabaseSession session;
-    update::PassSettings settings{"6", "7", "1"};
+    update::PassSettings settings{{6, 7, "1"}};
     pass_test::RecordingObserver observer;
-};
-
-struct RateChange {
-    const char* oldRate;
-    const char* newRate;
-    bool xjSeries;
-    const char* taxCode;
 };
 
 // Prices carried over the wire, both ways, must not differ from prices the
@@ -78,12 +71,10 @@ TEST_F(ServerPassTest, StoresExactlyThePricesOfTheSamePassInProcess)
     ASSERT_EQ(servedRows(), everyRow(inProcess.adminSession()));
 
     // One after the other, so later passes start from prices with many digits.
-    const RateChange changes[] = {
-        {"6", "7", false, "1"}, {"7", "19", true, "2"}, {"0", "25", false, "3"}, {"19", "6", true, ""}};
-    for (const RateChange& change : changes) {
-        SCOPED_TRACE(std::string(change.oldRate) + " -> " + change.newRate + ", tax code '" + change.taxCode + "'");
-        settings = {change.oldRate, change.newRate, change.taxCode};
-        settings.xjSeries = change.xjSeries;
+    const pricing::RateChange changes[] = {{6, 7, "1", false}, {7, 19, "2", true}, {0, 25, "3", false}, {19, 6, "", true}};
+    for (const pricing::RateChange& change : changes) {
+        SCOPED_TRACE(change.describe());
+        settings = {change};
         pass_test::RecordingObserver localObserver;
 
         const std::vector<std::string> before = servedRows();

@@ -56,8 +56,6 @@ protected:
 struct ConversionCase {
     const char* name;
     const char* change;  // SQL run on the fixture first, or nullptr
-    const char* oldRate;
-    const char* newRate;
     const char* message;
 };
 
@@ -71,22 +69,18 @@ TEST_P(UpdatePassConversionTest, FailsWithTheConversionMessageAndChangesNothing)
     const ConversionCase& c = GetParam();
     if (c.change)
         db.execute(c.change);
-    settings.oldRateText = c.oldRate;
-    settings.newRateText = c.newRate;
     expectFailureChangingNothing<pricing::ConversionError>(c.message);
 }
 
 const ConversionCase kConversionCases[] = {
     // The last scanned PLU, which needs no department (character 2 is "2").
-    {"EmptyDepartment", "UPDATE MAS_SCAN_PLU SET M_DEPARTMENT = '' WHERE M_CODE = 'S2'", "6", "7",
+    {"EmptyDepartment", "UPDATE MAS_SCAN_PLU SET M_DEPARTMENT = '' WHERE M_CODE = 'S2'",
      "The department code of MAS_SCAN_PLU, menu code 01, code S2 is not a number: '' is not a valid integer value"},
-    {"NullDepartment", "UPDATE MAS_SCAN_PLU SET M_DEPARTMENT = NULL WHERE M_CODE = 'S2'", "6", "7",
+    {"NullDepartment", "UPDATE MAS_SCAN_PLU SET M_DEPARTMENT = NULL WHERE M_CODE = 'S2'",
      "The department code of MAS_SCAN_PLU, menu code 01, code S2 is not a number: '' is not a valid integer value"},
-    {"DepartmentWithTrailingBlank", "UPDATE MAS_SCAN_PLU SET M_DEPARTMENT = '5 ' WHERE M_CODE = 'S2'", "6", "7",
+    {"DepartmentWithTrailingBlank", "UPDATE MAS_SCAN_PLU SET M_DEPARTMENT = '5 ' WHERE M_CODE = 'S2'",
      "The department code of MAS_SCAN_PLU, menu code 01, code S2 is not a number: '5 ' is not a valid integer "
      "value"},
-    {"OldRateBeyond32Bits", nullptr, "2147483648", "7", "'2147483648' is not a valid integer value"},
-    {"NewRateNotAnInteger", nullptr, "6", "7.5", "'7.5' is not a valid integer value"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdatePassConversionTest, ::testing::ValuesIn(kConversionCases),

@@ -113,7 +113,7 @@ protected:
 
     test_support::TempDatabase db;
     firebird::DatabaseSession session;
-    update::PassSettings settings{"6", "7", "1"};
+    update::PassSettings settings{{6, 7, "1"}};
     RecordingObserver observer;
 };
 

@@ -56,7 +56,7 @@ FloatState passOver(test_support::TempDatabase& db)
     firebird::DatabaseSession session;
     pass_test::RecordingObserver observer;
     session.connect(db.connectionParams());
-    if (update::runUpdatePass(session, {"19", "7", "1"}, observer) != update::PassOutcome::Completed)
+    if (update::runUpdatePass(session, {{19, 7, "1"}}, observer) != update::PassOutcome::Completed)
         throw std::runtime_error("the pass did not complete");
     return test_support::currentFloatState();
 }

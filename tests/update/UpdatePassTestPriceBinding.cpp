@@ -302,7 +302,7 @@ TEST_F(PassIntoNumericColumnTest, StoresWhatTheLiteralStatementStores)
         // The twin has no price, so the pass never selects it.
         insert({"MAS_PLU", "01", (std::string("TWIN-") + c.code).c_str(), "0", "00000001"});
     }
-    settings = {"0", "5", "1"};
+    settings = {{0, 5, "1"}};
     ASSERT_EQ(run(), PassOutcome::Completed);
 
     Query reader(session);

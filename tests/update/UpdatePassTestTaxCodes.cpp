@@ -41,16 +41,16 @@ const NamedRow kItems[] = {
 };
 
 struct Rates {
-    const char* oldRate;
-    const char* newRate;
+    std::int32_t oldRate;
+    std::int32_t newRate;
     // Old price literal -> the new price text, worked out by hand.
     std::map<std::string, std::string> newPrices;
 };
-const Rates kSixToSeven{"6", "7", {{"10.60", "10.7"}, {"5.00", "5.029"}, {"0.02", "0"}}};
+const Rates kSixToSeven{6, 7, {{"10.60", "10.7"}, {"5.00", "5.029"}, {"0.02", "0"}}};
 // 10.60 / 1.07 -> 9.90 -> 10.593; 5.00 / 1.07 -> 4.65 -> 4.9755.
-const Rates kSevenToSeven{"7", "7", {{"10.60", "10.593"}, {"5.00", "4.9755"}, {"0.02", "0"}}};
+const Rates kSevenToSeven{7, 7, {{"10.60", "10.593"}, {"5.00", "4.9755"}, {"0.02", "0"}}};
 // Factor 1: the stored price itself goes to the 0.05 grid.
-const Rates kZeroToSeven{"0", "7", {{"10.60", "11.342"}, {"5.00", "5.35"}, {"0.02", "0"}}};
+const Rates kZeroToSeven{0, 7, {{"10.60", "11.342"}, {"5.00", "5.35"}, {"0.02", "0"}}};
 
 struct TaxCodeCase {
     const char* name;
@@ -70,10 +70,7 @@ TEST_P(UpdatePassTaxCodeTest, UpdatesExactlyTheMatchingRows)
     const TaxCodeCase& c = GetParam();
     for (const NamedRow& item : kItems)
         insert(item.row);
-    settings.oldRateText = c.rates->oldRate;
-    settings.newRateText = c.rates->newRate;
-    settings.xjSeries = c.xjSeries;
-    settings.taxCode = c.taxCode;
+    settings.change = {c.rates->oldRate, c.rates->newRate, c.taxCode, c.xjSeries};
 
     ASSERT_EQ(run(), PassOutcome::Completed);
 
@@ -108,7 +105,7 @@ using UpdatePassRateTextTest = pass_test::UpdatePassTest;
 TEST_F(UpdatePassRateTextTest, RateTextsAreTrimmed)
 {
     insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
-    settings = {" 6\t", "\r\n7 ", "1"};
+    settings.change = pricing::RateChange::parse(" 6\t", "\r\n7 ", "1", false);
     ASSERT_EQ(run(), PassOutcome::Completed);
     EXPECT_EQ(storedPrice("MAS_PLU", "01", "1001"), 10.7);
 }

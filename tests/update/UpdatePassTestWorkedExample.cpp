@@ -66,7 +66,7 @@ TEST_F(UpdatePassWorkedExampleTest, RewritesMatchingPricesAndReportsEachTableAnd
 TEST_F(UpdatePassWorkedExampleTest, SecondPassStartsFromTheNewPrices)
 {
     ASSERT_EQ(run(), PassOutcome::Completed);
-    settings = {"7", "7", "1"};
+    settings = {{7, 7, "1"}};
     ASSERT_EQ(run(), PassOutcome::Completed);
     // 10.7 / 1.07 = 10.00 -> 10.7 again; 5.029 / 1.07 = 4.70 -> 5.029 again.
     expectWorkedExamplePrices();

@@ -322,10 +322,7 @@ TEST_F(LockedEntriesTest, ThePassMakesTheConfirmedChangeWhateverTheWindowDoesMea
     const auto journals = journal::listJournals(settings / "journal").journals;
     ASSERT_EQ(journals.size(), 1u);
     const journal::Journal journal = journal::readJournal(journals[0].file);
-    EXPECT_EQ(journal.info.taxCode, "1");
-    EXPECT_FALSE(journal.info.xjSeries);
-    EXPECT_EQ(journal.info.oldRate, 6);
-    EXPECT_EQ(journal.info.newRate, 7);
+    EXPECT_EQ(journal.info.change, (pricing::RateChange{6, 7, "1", false}));
     EXPECT_EQ(journal.info.state, journal::JournalState::Committed);
     std::vector<std::string> codes;
     for (const journal::JournalRow& row : journal.rows) codes.push_back(row.code);

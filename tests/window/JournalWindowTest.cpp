@@ -147,7 +147,7 @@ TEST_P(RepeatGuardWindowTest, AnotherChangeOrARevertedOneDoesNotAsk)
     firebird::DatabaseSession session;
     session.connect(db.connectionParams());
     for (const journal::JournalInfo& journal : journals())
-        if (journal.newRate == 8 && journal.taxCode == "1")
+        if (journal.change.newRate == 8 && journal.change.taxCode == "1")
             journal::revertJournal(journal::checkRevertable(journal.file, session), session);
     session.disconnect();
     EXPECT_EQ(execute().firstLine(), "Update Completed");
@@ -229,9 +229,7 @@ TEST_P(RepeatGuardWindowTest, AChangeBeingMadeRightNowIsNotMadeAgain)
     journal::JournalInfo change;
     change.database = db.path().string();
     journal::identifyDatabase(change, other, change.database);
-    change.taxCode = "1";
-    change.oldRate = 6;
-    change.newRate = 7;
+    change.change = {6, 7, "1"};
     change.program = "update-selling-price apply";
     std::optional<journal::JournalWriter> running;
     journal::JournalLock lock(settings / "journal", journal::databaseKey(change));
