@@ -19,8 +19,8 @@ inline constexpr std::int64_t kLargestUsualRateStep = 5;
 // The warnings for this change, one line each; none for a usual change.
 std::vector<std::string> changeWarnings(std::int32_t oldRate, std::int32_t newRate);
 
-// A rate entry as the pass will take it (trimmed, digits only, fits 32 bits);
-// nullopt for one that validation or the pass refuses.
+// A rate entry as validation and then pricing::RateChange::rateOf take it
+// (trimmed, digits only, fits 32 bits); nullopt for one either refuses.
 std::optional<std::int32_t> rateOf(const std::string& entry);
 
 } // namespace settings
