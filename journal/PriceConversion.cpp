@@ -13,7 +13,7 @@ std::optional<update::StoredPrice> predictedStore(const std::string& text, const
     case update::StoredPrice::Kind::Double:
         return update::StoredPrice::ofDouble(firebird::scaledToDouble(exact->digits, exact->scale));
     // Rounded half away from zero to the column's scale, as the pass forecasts it.
-    case update::StoredPrice::Kind::Scaled: return update::StoredPrice::forecastOf(text, column);
+    case update::StoredPrice::Kind::Scaled: return update::predict(text, column).value;
     case update::StoredPrice::Kind::Float:
     case update::StoredPrice::Kind::Null: break;
     }
