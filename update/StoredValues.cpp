@@ -59,8 +59,10 @@ StoredValues::StoredValues(firebird::DatabaseSession& session, const PriceTable&
 void StoredValues::want(const std::string& literal)
 {
     if (predict(literal, column_).level == Prediction::Level::Certain || known_.count(literal)) return;
-    wanted_.insert(literal);
+    // More wanted than can wait is asked now; older answers are let go.
     if (wanted_.size() >= kRememberedTextsMax) fetch();
+    if (remembered() >= kRememberedTextsMax) known_.clear();
+    wanted_.insert(literal);
 }
 
 void StoredValues::fetch()
@@ -92,7 +94,7 @@ StoredPrice StoredValues::of(const std::string& literal)
 
 void StoredValues::remember(const std::string& text, Answer answer)
 {
-    if (known_.size() >= kRememberedTextsMax) known_.clear();
+    if (remembered() >= kRememberedTextsMax) known_.clear();
     known_.insert_or_assign(text, std::move(answer));
 }
 

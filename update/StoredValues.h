@@ -40,6 +40,8 @@ public:
     static constexpr std::size_t kTextsPerRoundMax = 1024;
     static constexpr std::size_t kTextsPerRoundLeast = 8;
 
+    // Texts wanted or answered that are held now: at most kRememberedTextsMax.
+    std::size_t remembered() const { return wanted_.size() + known_.size(); }
     // Statements executed so far (blocks and single texts).
     std::size_t executions() const { return executions_; }
 
@@ -57,7 +59,7 @@ private:
     void remember(const std::string& text, Answer answer);
 
     firebird::DatabaseSession& session_;
-    const PriceTable& table_;
+    PriceTable table_;  // a copy: callers may pass a temporary
     StoredPrice column_;
     std::unordered_set<std::string> wanted_;
     std::unordered_map<std::string, Answer> known_;

@@ -59,8 +59,10 @@ std::vector<std::string> priceTexts(std::size_t randomOnes)
     return texts;
 }
 
-class StoredValuesTest : public pass_test::UpdatePassTest, public ::testing::WithParamInterface<bool> {
+class StoredValuesTest : public pass_test::UpdatePassTest {
 protected:
+    virtual bool throughServer() const { return false; }
+
     void SetUp() override
     {
         for (const Twin& twin : kTwins) {
@@ -68,7 +70,7 @@ protected:
                        twin.type + ", PRIMARY KEY (M_MENUCODE, M_CODE))");
             db.execute(std::string("GRANT ALL ON ") + twin.table + " TO PUBLIC");
         }
-        if (GetParam()) db.serveThrough(test_support::FirebirdServer::shared());
+        if (throughServer()) db.serveThrough(test_support::FirebirdServer::shared());
         session.connect(db.connectionParams());
     }
 
@@ -115,7 +117,12 @@ protected:
     }
 };
 
-TEST_P(StoredValuesTest, StoresWhatTheLiteralStatementStores)
+class StoredValuesConnectionTest : public StoredValuesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool throughServer() const override { return GetParam(); }
+};
+
+TEST_P(StoredValuesConnectionTest, StoresWhatTheLiteralStatementStores)
 {
     const std::vector<std::string> texts = priceTexts(600);
     for (const Twin& twin : kTwins) {
@@ -126,6 +133,7 @@ TEST_P(StoredValuesTest, StoresWhatTheLiteralStatementStores)
         StoredValues fetched(session, table, column);
         for (const std::string& text : texts) fetched.want(text);
         fetched.fetch();
+        EXPECT_FALSE(session.inTransaction());  // its own snapshot, ended
         const std::size_t fetchExecutions = fetched.executions();
         StoredValues alone(session, table, column);  // never fetched: each text on its own
         firebird::PreparedStatement bound(session, std::string("UPDATE ") + twin.table +
@@ -180,7 +188,34 @@ TEST_P(StoredValuesTest, StoresWhatTheLiteralStatementStores)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Connections, StoredValuesTest, ::testing::Bool(),
+// Far more texts than it remembers: memory stays within the cap all along,
+// and a text whose answer was let go is asked again, still right.
+TEST_F(StoredValuesTest, RemembersAtMostItsCap)
+{
+    const StoredPrice column = columnOf("TWIN_NUMERIC");
+    StoredValues values(session, {"TWIN_NUMERIC", false}, column);
+    constexpr std::size_t kTexts = StoredValues::kRememberedTextsMax * 3 / 2;
+    // "7.005", "8.005" ...: each rounded by the engine, so none is certain.
+    const auto text = [](std::size_t i) { return std::to_string(i) + ".005"; };
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < kTexts; ++i) {
+        values.want(text(i));
+        most = std::max(most, values.remembered());
+    }
+    session.startTransaction({.readOnly = true});  // as a pass plans, in its read snapshot
+    values.fetch();
+    EXPECT_TRUE(session.inTransaction());  // the caller's, still open
+    session.commit();
+    most = std::max(most, values.remembered());
+    EXPECT_LE(most, StoredValues::kRememberedTextsMax);
+    EXPECT_GE(most, StoredValues::kRememberedTextsMax / 2);  // it does remember
+    for (const std::size_t i : {std::size_t{0}, std::size_t{1}, kTexts / 2, kTexts - 1}) {
+        EXPECT_EQ(values.of(text(i)), StoredPrice::ofScaled(static_cast<std::int64_t>(i) * 100 + 1, -2)) << text(i);
+        EXPECT_LE(values.remembered(), StoredValues::kRememberedTextsMax);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, StoredValuesConnectionTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "ThroughServer" : "InProcess"); });
 
 }  // namespace
