@@ -1,6 +1,6 @@
 #pragma once
-// The engine is asked as the per-row update statement has it convert the
-// text: bound by bindPriceLiteral (PriceLiteral.h) to a parameter declared as
+// A text not certain is asked of the engine converted as the per-row update
+// statement converts it: bound by bindPriceLiteral (PriceLiteral.h) to a parameter declared as
 // the column, in an EXECUTE BLOCK of up to kTextsPerRoundMax such places
 // (unused ones null) that returns each as stored; a smaller block where the
 // engine will not take that one, and halves of a block that failed, down to
