@@ -163,7 +163,7 @@ private:
                         table.scanned ? firebird::fieldText(now[2]) : std::string()};
             if (row.price == write.guard) return;  // Unchanged
             const std::optional<StoredPrice> stored =
-                write.exact.isNull() ? StoredPrice::certainOf(write.literal, write.guard) : write.exact;
+                write.exact.isNull() ? predict(write.literal, write.guard).certain() : write.exact;
             if (stored && row.price == *stored) {
                 look.verdict = SecondLook::Verdict::AlreadyChanged;
                 return;
