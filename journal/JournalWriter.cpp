@@ -126,7 +126,7 @@ void JournalWriter::planRow(const update::PlannedRow& row)
     ++info_.planned[t];
     const std::string guard = row.guard.text(), stored = row.stored.text();
     appendCsvRecord(buffer_, {update::priceTables[t].name, row.menuCode, row.code, guard, stored});
-    planDigestAdd(table.digest, row.menuCode, row.code, guard, stored);
+    table.digest.add(row.menuCode, row.code, guard, stored);
     if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
 

@@ -5,22 +5,19 @@
 #include "journal/JournalRecords.h"
 
 namespace journal {
-namespace {
-
-void addField(Sha256& digest, const std::string& field)
+void PlanDigest::addBytes(const std::string& bytes)
 {
-    digest.add(std::to_string(field.size()));
-    digest.add(":");
-    digest.add(field);
+    for (const char c : bytes) hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211ull;
 }
 
-}  // namespace
-
-void planDigestAdd(Sha256& digest, const std::string& menuCode, const std::string& code, const std::string& guard,
-                   const std::string& stored)
+void PlanDigest::add(const std::string& menuCode, const std::string& code, const std::string& guard,
+                     const std::string& stored)
 {
-    for (const std::string* field : {&menuCode, &code, &guard, &stored}) addField(digest, *field);
-    digest.add("\n");
+    // Each cell's length before it, so no two rows' cells run together alike.
+    for (const std::string* cell : {&menuCode, &code, &guard, &stored}) {
+        addBytes(std::to_string(cell->size()) + ":");
+        addBytes(*cell);
+    }
 }
 
 PlanStream::PlanStream(const files::Handle& file, std::filesystem::path name, std::uint64_t end,
@@ -35,7 +32,7 @@ void PlanStream::startTable(std::size_t table)
 {
     table_ = table;
     read_ = 0;
-    digest_ = Sha256();
+    digest_ = PlanDigest();
     stream_.reset();
     if (rowsOf(table) == 0) return;
     const std::string doing = "Unable to read the journal " + files::bytesOf(name_);
@@ -71,9 +68,9 @@ bool PlanStream::next(update::PlannedRow& row)
     const std::optional<update::StoredPrice> guard = update::StoredPrice::parse(fields_[3], *table.column);
     const std::optional<update::StoredPrice> stored = update::StoredPrice::parse(fields_[4], *table.column);
     if (fields_[0] != name || !guard || !stored) changed(std::string("a row of ") + name + " is not as planned");
-    planDigestAdd(digest_, fields_[1], fields_[2], fields_[3], fields_[4]);
+    digest_.add(fields_[1], fields_[2], fields_[3], fields_[4]);
     if (++read_ == rowsOf(table_)) {
-        if (digest_.hex() != table.digest.hex()) changed(std::string("the rows of ") + name + " are not as planned");
+        if (digest_.value() != table.digest.value()) changed(std::string("the rows of ") + name + " are not as planned");
     }
     row.table = table_;
     row.menuCode.swap(fields_[1]);

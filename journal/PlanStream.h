@@ -13,24 +13,32 @@
 
 #include "journal/Csv.h"
 #include "journal/FileAccess.h"
-#include "journal/Sha256.h"
 #include "update/Plan.h"
 #include "update/PriceTables.h"
 
 namespace journal {
+
+// A check of a table's planned rows read back against those written: a
+// 64-bit FNV-1a hash of their cells, cheap beside the seal's SHA-256, for it
+// guards only the seconds of the pass (the journal's seal guards the rest).
+class PlanDigest {
+public:
+    void add(const std::string& menuCode, const std::string& code, const std::string& guard, const std::string& stored);
+    std::uint64_t value() const { return hash_; }
+
+private:
+    void addBytes(const std::string& bytes);
+    std::uint64_t hash_ = 14695981039346656037ull;
+};
 
 // What the writer knows of one table's rows in the plan.
 struct PlannedTable {
     std::uint64_t at = 0;     // where its first row begins in the file
     std::uint64_t rows = 0;
     std::optional<update::StoredPrice> column;  // its prices' type, to read their texts against
-    Sha256 digest;            // of its rows' cells as written (planDigestAdd)
+    PlanDigest digest;        // of its rows' cells as written
 };
 using PlannedTables = std::array<PlannedTable, std::size(update::priceTables)>;
-
-// A planned row's cells into its table's digest, as written and as read back.
-void planDigestAdd(Sha256& digest, const std::string& menuCode, const std::string& code, const std::string& guard,
-                   const std::string& stored);
 
 class PlanStream : public update::PlanSource {
 public:
@@ -54,7 +62,7 @@ private:
     std::uint64_t read_ = 0;
     std::unique_ptr<CsvStream> stream_;
     std::vector<std::string> fields_;
-    Sha256 digest_;
+    PlanDigest digest_;
 };
 
 }  // namespace journal
