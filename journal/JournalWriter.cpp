@@ -95,6 +95,9 @@ void JournalWriter::syncToDisk()
 
 void JournalWriter::priceChanged(const update::PriceChange& change)
 {
+    // A journal lists either changed prices or a plan, never both.
+    if (planning_) throw JournalError(doing("write") + ": a planned pass's rows end through rowEnded()");
+    listsChanges_ = true;
     ++info_.rows[tableIndex(*change.table)];
     const std::string before = change.before.text(), after = change.after.text();
     appendCsvRecord(buffer_, {change.table->name, change.menuCode, change.code, before, after});
@@ -107,6 +110,7 @@ void JournalWriter::foundChanged(const update::PriceTable& table) { ++info_.alre
 void JournalWriter::planRow(const update::PlannedRow& row)
 {
     const std::size_t t = row.table;
+    if (listsChanges_) throw JournalError(doing("write") + ": a plan after prices changed");
     if (planComplete_ || t >= std::size(update::priceTables) || t < planTable_ || (t > planTable_ && planned_[t].rows > 0))
         throw JournalError(doing("write") + ": a planned row out of the write order");
     PlannedTable& table = planned_[t];

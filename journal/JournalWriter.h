@@ -96,6 +96,7 @@ private:
     std::string buffer_;
     RowsSeal seal_;
     bool sealed_ = false;  // the trailer is written
+    bool listsChanges_ = false;  // priceChanged() was told (a journal without a plan)
     std::uint64_t flushed_ = 0;  // bytes in the file
     // The plan: where each table's rows are, their count, type and digest.
     bool planning_ = false;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,8 @@ std::vector<std::string> changedRows(const std::vector<Step>& all)
     std::vector<std::string> rows;
     for (const Step& s : all) {
         const char* table = update::priceTables[s.row.table].name;
-        if (s.outcome == RowOutcome::Repriced || (s.outcome == RowOutcome::Applied && s.after != s.row.stored))
+        if (s.outcome == RowOutcome::Repriced ||
+            (s.outcome == RowOutcome::Applied && !s.after.isNull() && s.after != s.row.stored))
             rows.push_back(text(table, s.row.menuCode, s.row.code, s.before, s.after));
         else if (s.outcome == RowOutcome::Applied)
             rows.push_back(text(table, s.row.menuCode, s.row.code, s.row.guard, s.row.stored));
@@ -150,24 +152,28 @@ protected:
         for (const Step& s : all) writer.planRow(s.row);
         writer.planComplete();
         update::PlanSource& plan = writer.plan();
-        std::size_t told = 0;
+        // The steps are in the plan's order: the plan streams back as they are.
+        std::size_t k = 0;
         for (std::size_t t = 0; t < std::size(update::priceTables); ++t) {
             plan.startTable(t);
             PlannedRow row;
             std::uint64_t n = 0;
-            while (plan.next(row)) {
-                ++n;
-                const auto step = std::find_if(all.begin(), all.end(), [&](const Step& s) {
-                    return s.row.table == t && s.row.menuCode == row.menuCode && s.row.code == row.code;
-                });
-                EXPECT_NE(step, all.end()) << row.code;
-                if (step == all.end()) continue;
-                EXPECT_EQ(row.guard, step->row.guard) << row.code;
-                EXPECT_EQ(row.stored, step->row.stored) << row.code;
-                if (told++ < toldRows) writer.rowEnded(step->outcome, row, step->before, step->after);
+            for (; plan.next(row); ++n, ++k) {
+                if (k >= all.size()) {
+                    ADD_FAILURE() << "more rows stream back than were planned";
+                    break;
+                }
+                const Step& step = all[k];
+                EXPECT_EQ(row.table, step.row.table);
+                EXPECT_EQ(row.menuCode, step.row.menuCode);
+                EXPECT_EQ(row.code, step.row.code);
+                EXPECT_EQ(row.guard, step.row.guard) << row.code;
+                EXPECT_EQ(row.stored, step.row.stored) << row.code;
+                if (k < toldRows) writer.rowEnded(step.outcome, row, step.before, step.after);
             }
             EXPECT_EQ(n, plan.rowsOf(t));
         }
+        EXPECT_EQ(k, all.size());
         if (!commit) {
             writer.rolledBack("stopped");
             return writer.file();
@@ -226,6 +232,41 @@ TEST_F(JournalPlanTest, APlanWhoseRowsAllEndedAsPlannedHasNoRecordsAfterIt)
     // A "#row_..." record the counts do not announce was added since.
     writeBytes(file, replaced(readBytes(file), "#journal,", "#row_left_alone,MAS_PLU,01,1005,10.6\r\n#journal,"));
     EXPECT_THROW(readBack(file), journal::JournalError);
+}
+
+// Many blocks of the file apart, the records follow the plan in step, and
+// the seal's checkpoints (many rows apart by now) still name the one edited.
+TEST_F(JournalPlanTest, ALongPlanIsReadInStepWithItsRecords)
+{
+    std::vector<Step> all;
+    const RowOutcome outcomes[] = {RowOutcome::Applied, RowOutcome::Repriced, RowOutcome::Applied,
+                                   RowOutcome::AlreadyChanged, RowOutcome::Applied, RowOutcome::LeftAlone};
+    for (int i = 0; i < 20000; ++i) {
+        const RowOutcome outcome = outcomes[(i / 7) % 6 == 0 ? i % 6 : 0];
+        const bool applied = outcome == RowOutcome::Applied;
+        all.push_back({{i < 15000 ? kPlu : kScanPlu, "01", std::to_string(100000 + i), dbl(10.6), dbl(10.7)},
+                       outcome, applied ? StoredPrice() : dbl(10.8), applied ? StoredPrice() : dbl(10.9)});
+    }
+    const std::filesystem::path file = journaledPlan(all);
+    const ReadBack read = readBack(file);
+    EXPECT_EQ(read.rows, changedRows(all));
+    EXPECT_EQ(read.sealMismatch, "");
+    EXPECT_EQ(journal::readJournalInfo(file).changed(), static_cast<std::int64_t>(read.rows.size()));
+
+    const std::string written = readBytes(file);
+    const std::size_t record = written.find("#row_left_alone,MAS_SCAN_PLU");
+    ASSERT_NE(record, std::string::npos);
+    const long line = 1 + std::count(written.begin(), written.begin() + static_cast<long>(record), '\n');
+    std::string edited = written;
+    edited.replace(edited.find("10.8", record), 4, "10.5");
+    writeBytes(file, edited);
+    const std::string mismatch = readBack(file).sealMismatch;
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(mismatch, named, std::regex("lines? (\\d+)(?: to (\\d+))? \\(records"))) << mismatch;
+    const long first = std::stol(named[1]), last = named[2].matched ? std::stol(named[2]) : first;
+    EXPECT_TRUE(first <= line && line <= last) << line << ": " << mismatch;
+    // Records in a block of many rows: named with them, the rows' lines first.
+    EXPECT_NE(mismatch.find(" and line"), std::string::npos) << mismatch;
 }
 
 // Each edit of a record after the plan is refused by the seal, naming the
