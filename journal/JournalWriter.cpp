@@ -110,7 +110,7 @@ void JournalWriter::foundChanged(const update::PriceTable& table) { ++info_.alre
 void JournalWriter::planRow(const update::PlannedRow& row)
 {
     const std::size_t t = row.table;
-    if (listsChanges_) throw JournalError(doing("write") + ": a plan after prices changed");
+    if (listsChanges_ || sealed_) throw JournalError(doing("write") + ": a plan after prices changed");
     if (planComplete_ || t >= std::size(update::priceTables) || t < planTable_ || (t > planTable_ && planned_[t].rows > 0))
         throw JournalError(doing("write") + ": a planned row out of the write order");
     PlannedTable& table = planned_[t];
@@ -152,7 +152,7 @@ void JournalWriter::rowEnded(update::RowOutcome outcome, const update::PlannedRo
                              const update::StoredPrice& before, const update::StoredPrice& after)
 {
     const std::size_t t = planned.table;
-    bool inOrder = planComplete_ && t < std::size(update::priceTables) && t >= endedTable_ && ended_[t] < planned_[t].rows;
+    bool inOrder = planComplete_ && !sealed_ && t < std::size(update::priceTables) && t >= endedTable_ && ended_[t] < planned_[t].rows;
     for (std::size_t k = endedTable_; inOrder && k < t; ++k) inOrder = ended_[k] == planned_[k].rows;
     if (!inOrder) throw JournalError(doing("write") + ": a row's outcome out of the plan's order");
     endedTable_ = t;
