@@ -215,7 +215,7 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
     JournalRows rows(journal.file);
     JournalRow row;
     const bool sealed = !journal.seal.digest.empty();
-    // Every journal of today's format reached its trailer with a seal.
+    // Every journal of a sealed format reached its trailer with a seal.
     if (!sealed && journal.format >= kSealedFormat)
         throw RevertRefused(name + ": its #digest record is missing, which every journal of its format has" +
                             kNotAsWritten);
