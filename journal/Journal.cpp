@@ -50,6 +50,13 @@ std::int64_t JournalInfo::foundChanged() const
     return total;
 }
 
+bool JournalInfo::deviated() const
+{
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+        if (repriced[t] != 0 || alreadyChanged[t] != 0 || leftAlone[t] != 0) return true;
+    return false;
+}
+
 std::string journalTimeNow() { return journalTime(std::chrono::system_clock::now()); }
 
 std::string journalTime(std::chrono::system_clock::time_point instant)

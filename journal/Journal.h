@@ -1,12 +1,19 @@
 #pragma once
-// The journal of one pass: a CSV file that a spreadsheet opens, with a header
-// row, one record per changed price, and after them the pass itself in
-// records whose first field begins with "#":
+// The journal of one pass: a CSV file that a spreadsheet opens. A header row,
+// then the pass's plan, a row for every price it is to change, written before
+// the first price changes; then a record for each planned row that did not
+// end as planned; then the pass itself in records whose first field begins
+// with "#":
 //
 //   table,menu_code,code,price_before,price_after
 //   MAS_PLU,01,1001,10.6,10.7
-//   MAS_PLU,01,1002,5,5.029
-//   #journal,update-selling-price,2
+//   MAS_PLU,01,1002,5,5.35
+//   MAS_PLU,01,1003,4,4.28
+//   MAS_SCAN_PLU,01,77,2,2.14
+//   #row_repriced,MAS_PLU,01,1002,5.1,5.46   changed since the plan: written from its newest price
+//   #row_found_changed,MAS_PLU,01,1003,4.28  held the new price already (another pass of this change)
+//   #row_left_alone,MAS_SCAN_PLU,01,77,2.5   changed since the plan and no longer one to change ("" if gone)
+//   #journal,update-selling-price,3
 //   #kind,pass
 //   #database,/srv/store/VURADEZ.GDB
 //   #database_id,local:/srv/store/VURADEZ.GDB
@@ -23,29 +30,50 @@
 //   #host,backoffice1
 //   #process,4242
 //   #run,20261214T200311Z-k3x9qa8m,2026-12-14T21:03:11+01:00   (a run of the command line)
-//   #rows,MAS_DEPARTMENT,0
+//   #rows,MAS_DEPARTMENT,0    changed, per table: 1001 as planned, 1002 repriced
 //   #rows,MAS_PLU,2
 //   #rows,MAS_SCAN_PLU,0
 //   #already_changed,MAS_DEPARTMENT,0
-//   #already_changed,MAS_PLU,0
+//   #already_changed,MAS_PLU,1
 //   #already_changed,MAS_SCAN_PLU,0
+//   #planned,MAS_DEPARTMENT,0 (and MAS_PLU 3, MAS_SCAN_PLU 1)
+//   #repriced,MAS_DEPARTMENT,0 (and MAS_PLU 1, MAS_SCAN_PLU 0)
+//   #left_alone,MAS_DEPARTMENT,0 (and MAS_PLU 0, MAS_SCAN_PLU 1)
 //   #digest,sha256,5f1c...   the seal (JournalSeal.h), with
 //   #digest_rows,1,9a0e...,...  #digest_records,3c1d...,...
 //   #state,pending,2026-12-14T21:03:12+01:00
 //   #state,committed,2026-12-14T21:03:12+01:00
+//
+// A plan row's price_before is the price the pass read (the guard of its
+// write), price_after exactly what the engine is to store. The prices the
+// pass changed are the plan's rows as they ended: a row with a
+// "#row_repriced" record changed from and to that record's prices, one with
+// "#row_found_changed" or "#row_left_alone" not at all, every other one as
+// planned. The records name their row by its table and key and come in the
+// plan's order. In a spreadsheet the plan reads as the rows to change, and
+// the "#row_..." lines under it as the exceptions; "#rows" counts what changed.
+//
+// Up to format 2 (no plan) every row is a price changed, and no "#row_..."
+// record is written. A program that reads format 2 at most and meets a
+// journal of format 3 lists it with the counts of its "#rows" records (what
+// changed) and refuses to revert it: the seal, which covers the rows as they
+// ended and the "#planned" counts, does not match what that program works
+// out from the plan's rows alone, so a planned row is never taken there for
+// a price changed.
 //
 // Prices are exact: a DOUBLE PRECISION price as the shortest text that reads
 // back to the same double, a NUMERIC price as its exact decimal; codes keep
 // their bytes (RFC 4180 quoting; from format 2 on, a text cell a spreadsheet
 // would run gets a leading "'" that the reader takes off again: Csv.h). The
 // password is never written. Readers skip "#" records they do not know. Rows
-// come in the order the pass wrote them (the write order, update/PriceTables.h).
+// come in the order the pass writes them (the write order, update/PriceTables.h).
 //
 // The rows and the records up to "pending", the seal among them, are on disk
 // (fsync) before the transaction commits; "committed" is added after the commit returns. A
 // journal that ends at "pending" (the program died in between) is resolved by
 // looking at the database; one that has no "#state" at all never reached the
-// commit. Later states are added at the end: "rolled back", "reverted".
+// commit (one that ends with its plan, or with some "#row_..." records, too).
+// Later states are added at the end: "rolled back", "reverted".
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -90,8 +118,11 @@ struct RunStamp {
     std::string started;  // local time, ISO 8601 with its offset
 };
 
-// The format written now: 2 has the seal and cells kept from running as formulas.
-inline constexpr int kJournalFormat = 2;
+// The format written now: 2 has the seal and cells kept from running as
+// formulas; 3 the plan and the "#row_..." records of rows that deviated from it.
+inline constexpr int kJournalFormat = 3;
+inline constexpr int kSealedFormat = 2;
+inline constexpr int kPlanFormat = 3;
 
 // What a journal's seal records say (JournalSeal.h); empty digest for a
 // journal written before journals were sealed.
@@ -120,6 +151,11 @@ struct JournalInfo {
     RunStamp run;
     TableCounts rows{};            // changed, per table
     TableCounts alreadyChanged{};  // found already holding this change, per table
+    // From format 3 on: rows planned, and of them those written from a newer
+    // price and those left alone, per table (planned = rows + alreadyChanged + leftAlone).
+    TableCounts planned{};
+    TableCounts repriced{};
+    TableCounts leftAlone{};
     JournalState state = JournalState::Incomplete;
     std::string stateTime;   // when the latest state was recorded
     std::string stateNote;   // rolled back: why; reverted: the revert's file name
@@ -140,6 +176,8 @@ struct JournalInfo {
     // Prices this pass really changed: none when it never committed.
     std::int64_t pricesChanged() const;
     std::int64_t foundChanged() const;
+    // Some planned row did not end as planned ("#row_..." records follow the plan).
+    bool deviated() const;
     // When the pass took effect: its commit, else its start.
     std::string appliedAt() const { return committedAt.empty() ? started : committedAt; }
 };
@@ -150,7 +188,8 @@ struct JournalRow {
     std::string code;
     std::string before;  // exact price texts
     std::string after;
-    std::uint64_t line = 0;  // where it stands in the file, counted from 1
+    std::uint64_t line = 0;  // where it stands in the file, counted from 1 (a repriced
+                             // row: where its "#row_repriced" record does)
 };
 
 // A whole journal in memory: for small journals and tests. Programs read the

@@ -158,10 +158,10 @@ private:
     std::array<JournalRow, kTables> current_;
 };
 
-// The first row (before `beforeLine`) whose key came earlier too. Hashes
+// The first row (of the first `rowsRead`) whose key came earlier too. Hashes
 // that collide are confirmed by reading those rows again.
 std::optional<BadRow> firstDuplicate(const std::filesystem::path& file, std::vector<std::uint64_t>& hashes,
-                                     std::uint64_t beforeLine)
+                                     std::uint64_t rowsRead)
 {
     std::sort(hashes.begin(), hashes.end());
     std::unordered_set<std::uint64_t> twice;
@@ -172,7 +172,7 @@ std::optional<BadRow> firstDuplicate(const std::filesystem::path& file, std::vec
     std::map<std::string, std::uint64_t> seen;  // key -> line, for those rows only
     JournalRows rows(file);
     JournalRow row;
-    while (rows.next(row) && row.line < beforeLine) {
+    for (std::uint64_t read = 0; read < rowsRead && rows.next(row); ++read) {
         if (!twice.count(keyHash(row))) continue;
         const auto [at, first] = seen.emplace(row.table + '\0' + row.menuCode + '\0' + row.code, row.line);
         if (!first)
@@ -218,15 +218,15 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
     JournalRows rows(journal.file);
     JournalRow row;
     const bool sealed = !journal.seal.digest.empty();
-    // Every journal of today's format reached its trailer with a seal.
-    if (!sealed && journal.format >= kJournalFormat)
+    // Every journal of a sealed format reached its trailer with a seal.
+    if (!sealed && journal.format >= kSealedFormat)
         throw RevertRefused(name + ": its #digest record is missing, which every journal of its format has" +
                             kNotAsWritten);
-    SealCheck seal(journal);
     // What the seal finds is told after the checks that name a row's fault.
-    std::string unsealed;
+    if (sealed) rows.followSeal(journal);
+    std::uint64_t read = 0;
     while (!bad && rows.next(row)) {
-        if (sealed && unsealed.empty()) unsealed = seal.afterRow(rows.seal(), row.line);
+        ++read;
         std::string why;
         const std::optional<std::size_t> t = tableIndexNamed(row.table);
         if (!t) {
@@ -245,7 +245,7 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
         ++result.rows;
     }
     result.rowsDigest = rows.rowsDigest();
-    if (auto twice = firstDuplicate(journal.file, hashes, bad ? bad->line : UINT64_MAX)) bad = twice;
+    if (auto twice = firstDuplicate(journal.file, hashes, bad ? read - 1 : read)) bad = twice;
     if (bad)
         throw RevertRefused(name + ", line " + std::to_string(bad->line) + ": " + bad->why + kNotAsWritten);
     for (std::size_t t = 0; t < kTables; ++t)
@@ -253,7 +253,7 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
             throw RevertRefused(name + " lists " + std::to_string(counted[t]) + " rows of " +
                                 update::priceTables[t].name + ", but its #rows record says " +
                                 std::to_string(journal.rows[t]) + kNotAsWritten);
-    if (sealed && unsealed.empty()) unsealed = seal.atEnd(rows.seal());
+    const std::string unsealed = sealed ? rows.sealMismatch() : std::string();
     if (!unsealed.empty()) throw RevertRefused(name + ": " + unsealed + " (its digest does not match)" + kNotAsWritten);
     result.sealed = result.sealed && sealed;
 }

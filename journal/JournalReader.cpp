@@ -109,6 +109,22 @@ bool readTrailer(const files::Handle& handle, const std::filesystem::path& file,
     return true;
 }
 
+enum class Trailer { None, Read, NotAsWritten };
+
+// The trailer into `info` (its file and separator set), read from the end.
+Trailer trailerFromEnd(const files::Handle& handle, const std::filesystem::path& file, JournalInfo& info)
+{
+    const std::uint64_t size = sizeOf(handle, file);
+    const std::optional<std::uint64_t> tag = lastTag(handle, size, file);
+    if (!tag) return Trailer::None;  // no trailer yet: the pass never reached its commit
+    // The tag starts a line, maybe quoted by a spreadsheet.
+    std::uint64_t lineStart = *tag;
+    char before[2] = {};
+    if (lineStart >= 1 && readAt(handle, file, lineStart - 1, before, 1) == 1 && before[0] == '"') --lineStart;
+    const bool startsLine = lineStart >= 1 && readAt(handle, file, lineStart - 1, before, 1) == 1 && before[0] == '\n';
+    return startsLine && readTrailer(handle, file, lineStart, size, info) ? Trailer::Read : Trailer::NotAsWritten;
+}
+
 // The slow way, for a journal whose end is not as the program wrote it:
 // every record read, the rows passed over.
 void scanWhole(const std::filesystem::path& file, JournalInfo& info)
@@ -152,15 +168,7 @@ JournalInfo readJournalInfo(const std::filesystem::path& file)
     JournalInfo info;
     info.file = file;
     info.separator = journalSeparator(handle, file);
-    const std::uint64_t size = sizeOf(handle, file);
-    const std::optional<std::uint64_t> tag = lastTag(handle, size, file);
-    if (!tag) return info;  // no trailer yet: the pass never reached its commit
-    // The tag starts a line, maybe quoted by a spreadsheet.
-    std::uint64_t lineStart = *tag;
-    char before[2] = {};
-    if (lineStart >= 1 && readAt(handle, file, lineStart - 1, before, 1) == 1 && before[0] == '"') --lineStart;
-    const bool startsLine = lineStart >= 1 && readAt(handle, file, lineStart - 1, before, 1) == 1 && before[0] == '\n';
-    if (!startsLine || !readTrailer(handle, file, lineStart, size, info)) scanWhole(file, info);
+    if (trailerFromEnd(handle, file, info) == Trailer::NotAsWritten) scanWhole(file, info);
     return info;
 }
 
@@ -182,6 +190,17 @@ JournalRows::JournalRows(const std::filesystem::path& file)
     stream_ = std::make_unique<CsvStream>(csvStreamOf(handle_, file_, 64 * 1024, separator_));
     try {
         stream_->next(fields_);  // the header row, as journalSeparator() read it
+        if (format_ >= kPlanFormat) {
+            // Where the trailer says every row ended as planned, there is no second cursor to move.
+            JournalInfo trailer;
+            trailer.separator = separator_;
+            readsDeviations_ = trailerFromEnd(handle_, file_, trailer) != Trailer::Read || trailer.deviated();
+        }
+        if (readsDeviations_) {
+            deviations_ = std::make_unique<CsvStream>(csvStreamOf(handle_, file_, 64 * 1024, separator_));
+            deviations_->next(deviationFields_);
+            nextDeviation();
+        }
     } catch (const CsvError& e) {
         throw JournalError(files::bytesOf(file_) + ": " + e.what());
     }
@@ -189,34 +208,104 @@ JournalRows::JournalRows(const std::filesystem::path& file)
     records_.separator = separator_;
 }
 
+void JournalRows::followSeal(const JournalInfo& journal) { check_ = std::make_unique<SealCheck>(journal); }
+
+std::string JournalRows::sealMismatch() const
+{
+    if (!check_ || !mismatch_.empty()) return mismatch_;
+    return check_->atEnd(seal_);
+}
+
+void JournalRows::checkSeal(std::uint64_t line, bool record)
+{
+    if (check_ && mismatch_.empty()) mismatch_ = check_->afterRow(seal_, line, record);
+}
+
 bool JournalRows::next(JournalRow& row)
 {
     try {
-        while (stream_->next(fields_)) {
-            if (isBlank(fields_)) continue;
-            if (isRecord(fields_)) {
-                if (records_.trailerAt == 0) records_.trailerAt = stream_->offset();
-                applyRecord(records_, fields_);
-                continue;
+        while (nextPlanned(row)) {
+            if (!pending_ || pending_->table != row.table || pending_->menuCode != row.menuCode ||
+                pending_->code != row.code) {
+                seal_.add(row.table, row.menuCode, row.code, row.before, row.after);
+                checkSeal(row.line, false);
+                return true;
             }
-            if (fields_.size() != kRowFields)
-                throw JournalError(files::bytesOf(file_) + ", line " + std::to_string(stream_->line()) +
-                                   ": a damaged record of " + std::to_string(fields_.size()) + " fields, not " +
-                                   std::to_string(kRowFields));
-            readRowCells(fields_, format_, separator_);
-            row.table.swap(fields_[0]);
-            row.menuCode.swap(fields_[1]);
-            row.code.swap(fields_[2]);
-            row.before.swap(fields_[3]);
-            row.after.swap(fields_[4]);
-            row.line = stream_->line();
-            seal_.add(row.table, row.menuCode, row.code, row.before, row.after);
-            return true;
+            Deviation deviation = std::move(*pending_);
+            nextDeviation();
+            if (deviation.outcome == update::RowOutcome::Repriced) {
+                row.before = std::move(deviation.before);
+                row.after = std::move(deviation.after);
+                row.line = deviation.line;
+                seal_.add(row.table, row.menuCode, row.code, row.before, row.after);
+                checkSeal(row.line, true);
+                return true;
+            }
+            seal_.addUnchanged(deviationTag(deviation.outcome), row.table, row.menuCode, row.code, deviation.before);
+            checkSeal(deviation.line, true);
         }
     } catch (const CsvError& e) {
         throw JournalError(files::bytesOf(file_) + ": " + e.what());
     }
+    if (pending_)
+        throw JournalError(files::bytesOf(file_) + ", line " + std::to_string(pending_->line) + ": the record " +
+                           deviationTag(pending_->outcome) + " of " + pending_->table + " " + pending_->menuCode +
+                           " / " + pending_->code +
+                           " names no planned row (such records follow the plan, in its order)");
     return false;
+}
+
+bool JournalRows::nextPlanned(JournalRow& row)
+{
+    while (stream_->next(fields_)) {
+        if (isBlank(fields_)) continue;
+        if (isRecord(fields_)) {
+            if (records_.trailerAt == 0) records_.trailerAt = stream_->offset();
+            if (format_ >= kPlanFormat && deviationNamed(fields_[0])) {
+                // Followed by the second cursor; one the trailer does not announce was added since.
+                if (!readsDeviations_)
+                    throw JournalError(files::bytesOf(file_) + ", line " + std::to_string(stream_->line()) +
+                                       ": a record " + fields_[0] +
+                                       " where the journal's counts say every planned row ended as planned");
+                continue;
+            }
+            applyRecord(records_, fields_);
+            continue;
+        }
+        if (fields_.size() != kRowFields)
+            throw JournalError(files::bytesOf(file_) + ", line " + std::to_string(stream_->line()) +
+                               ": a damaged record of " + std::to_string(fields_.size()) + " fields, not " +
+                               std::to_string(kRowFields));
+        readRowCells(fields_, format_, separator_);
+        row.table.swap(fields_[0]);
+        row.menuCode.swap(fields_[1]);
+        row.code.swap(fields_[2]);
+        row.before.swap(fields_[3]);
+        row.after.swap(fields_[4]);
+        row.line = stream_->line();
+        return true;
+    }
+    return false;
+}
+
+void JournalRows::nextDeviation()
+{
+    pending_.reset();
+    if (!deviations_) return;
+    while (deviations_->next(deviationFields_)) {
+        if (isBlank(deviationFields_) || !isRecord(deviationFields_)) continue;
+        if (deviationFields_[0] == kTag) break;  // the trailer: the records come before it
+        if (!deviationNamed(deviationFields_[0])) continue;
+        const std::uint64_t line = deviations_->line();
+        const std::size_t fields = deviationFields_.size();
+        pending_ = deviationOf(deviationFields_, format_, separator_);
+        if (!pending_)
+            throw JournalError(files::bytesOf(file_) + ", line " + std::to_string(line) + ": a damaged record of " +
+                               std::to_string(fields) + " fields");
+        pending_->line = line;
+        return;
+    }
+    deviations_.reset();
 }
 
 std::vector<JournalRow> sampleRows(const JournalInfo& info, std::size_t count)
@@ -225,7 +314,9 @@ std::vector<JournalRow> sampleRows(const JournalInfo& info, std::size_t count)
     if (count == 0) return sample;
     const std::int64_t listed = info.changed();
     constexpr std::uint64_t kReadWholeBytes = 256 * 1024;
-    if (listed <= static_cast<std::int64_t>(4 * count) || info.trailerAt <= kReadWholeBytes) {
+    // Rows that did not end as planned are known only as the plan is read with its records.
+    const bool deviated = info.format >= kPlanFormat && info.deviated();
+    if (deviated || listed <= static_cast<std::int64_t>(4 * count) || info.trailerAt <= kReadWholeBytes) {
         // Every k-th row, k chosen from the journal's own counts.
         const auto wanted = static_cast<std::int64_t>(count);
         const std::int64_t step = std::max<std::int64_t>(1, (listed + wanted - 1) / wanted);

@@ -8,6 +8,34 @@ namespace journal {
 namespace {
 
 constexpr const char* kFormat = "update-selling-price";
+constexpr const char* kRepriced = "#row_repriced";
+constexpr const char* kFoundChanged = "#row_found_changed";
+constexpr const char* kLeftAlone = "#row_left_alone";
+
+// The count records, in their order: name, and the counts of an info.
+struct CountRecord {
+    const char* name;
+    TableCounts JournalInfo::*counts;
+    int since;  // the first format that has it
+};
+constexpr CountRecord kCountRecords[] = {
+    {"#rows", &JournalInfo::rows, 1},
+    {"#already_changed", &JournalInfo::alreadyChanged, 1},
+    {"#planned", &JournalInfo::planned, kPlanFormat},
+    {"#repriced", &JournalInfo::repriced, kPlanFormat},
+    {"#left_alone", &JournalInfo::leftAlone, kPlanFormat},
+};
+
+// In a journal a spreadsheet saved with ';', "10,6" for "10.6".
+void decimalPoint(std::string& price, char separator)
+{
+    if (separator != ';') return;
+    const std::size_t comma = price.find(',');
+    // One decimal comma, no point: any other spelling is left to be refused as no price.
+    if (comma != std::string::npos && price.find(',', comma + 1) == std::string::npos &&
+        price.find('.') == std::string::npos)
+        price[comma] = '.';
+}
 
 std::int64_t toInt64(const std::string& text)
 {
@@ -83,11 +111,55 @@ std::string passRecords(const JournalInfo& info)
 std::string countRecords(const JournalInfo& info)
 {
     std::string out;
-    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
-        appendCsvRecord(out, {"#rows", update::priceTables[t].name, std::to_string(info.rows[t])});
-    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
-        appendCsvRecord(out, {"#already_changed", update::priceTables[t].name, std::to_string(info.alreadyChanged[t])});
+    for (const CountRecord& record : kCountRecords) {
+        if (info.format < record.since) continue;
+        for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+            appendCsvRecord(out, {record.name, update::priceTables[t].name, std::to_string((info.*record.counts)[t])});
+    }
     return out;
+}
+
+const char* deviationTag(update::RowOutcome outcome)
+{
+    switch (outcome) {
+    case update::RowOutcome::Repriced: return kRepriced;
+    case update::RowOutcome::AlreadyChanged: return kFoundChanged;
+    case update::RowOutcome::LeftAlone: return kLeftAlone;
+    case update::RowOutcome::Applied: break;
+    }
+    return "#row_applied";
+}
+
+std::string deviationRecord(const Deviation& d)
+{
+    std::string out;
+    if (d.outcome == update::RowOutcome::Repriced)
+        appendCsvRecord(out, {kRepriced, d.table, d.menuCode, d.code, d.before, d.after});
+    else
+        appendCsvRecord(out, {deviationTag(d.outcome), d.table, d.menuCode, d.code, d.before});
+    return out;
+}
+
+std::optional<update::RowOutcome> deviationNamed(const std::string& tag)
+{
+    if (tag == kRepriced) return update::RowOutcome::Repriced;
+    if (tag == kFoundChanged) return update::RowOutcome::AlreadyChanged;
+    if (tag == kLeftAlone) return update::RowOutcome::LeftAlone;
+    return std::nullopt;
+}
+
+std::optional<Deviation> deviationOf(std::vector<std::string>& fields, int format, char separator)
+{
+    readCells(fields, format);
+    const std::optional<update::RowOutcome> outcome = deviationNamed(fields[0]);
+    const std::size_t needed = outcome == update::RowOutcome::Repriced ? 6 : 4;
+    if (!outcome || fields.size() < needed) return std::nullopt;
+    Deviation d{*outcome, std::move(fields[1]), std::move(fields[2]), std::move(fields[3]), {}, {}, 0};
+    if (fields.size() > 4) d.before = std::move(fields[4]);
+    if (*outcome == update::RowOutcome::Repriced) d.after = std::move(fields[5]);
+    decimalPoint(d.before, separator);
+    decimalPoint(d.after, separator);
+    return d;
 }
 
 std::string stateRecord(JournalState state, const std::string& time, const std::string& note, char separator)
@@ -115,31 +187,27 @@ std::vector<std::pair<std::string, std::string>> sealedRecords(const JournalInfo
         {"#old_rate", change.oldRate},
         {"#new_rate", change.newRate},
     };
-    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
-        records.emplace_back(std::string("#rows,") + update::priceTables[t].name, std::to_string(info.rows[t]));
-    for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
-        records.emplace_back(std::string("#already_changed,") + update::priceTables[t].name,
-                             std::to_string(info.alreadyChanged[t]));
+    for (const CountRecord& record : kCountRecords) {
+        if (info.format < record.since) continue;
+        for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+            records.emplace_back(std::string(record.name) + "," + update::priceTables[t].name,
+                                 std::to_string((info.*record.counts)[t]));
+    }
     return records;
 }
 
 void readCells(std::vector<std::string>& fields, int format)
 {
-    if (format < kJournalFormat) return;
+    if (format < kSealedFormat) return;
     for (std::string& field : fields) fromSheetText(field);
 }
 
 void readRowCells(std::vector<std::string>& fields, int format, char separator)
 {
     readCells(fields, format);
-    if (separator != ';' || fields.size() != kRowFields) return;
-    for (std::string* price : {&fields[3], &fields[4]}) {
-        const std::size_t comma = price->find(',');
-        // One decimal comma, no point: any other spelling is left to be refused as no price.
-        if (comma != std::string::npos && price->find(',', comma + 1) == std::string::npos &&
-            price->find('.') == std::string::npos)
-            (*price)[comma] = '.';
-    }
+    if (fields.size() != kRowFields) return;
+    decimalPoint(fields[3], separator);
+    decimalPoint(fields[4], separator);
 }
 
 void applyRecord(JournalInfo& info, const std::vector<std::string>& read)
@@ -171,8 +239,10 @@ void applyRecord(JournalInfo& info, const std::vector<std::string>& read)
     else if (key == "#process") info.process = toInt64(value);
     else if (key == "#reverts") info.reverts = value;
     else if (key == "#run") info.run = {value, f.size() > 2 ? f[2] : std::string()};
-    else if (key == "#rows") applyCount(info.rows, f);
-    else if (key == "#already_changed") applyCount(info.alreadyChanged, f);
+    else if (const auto count = std::find_if(std::begin(kCountRecords), std::end(kCountRecords),
+                                             [&](const CountRecord& r) { return key == r.name; });
+             count != std::end(kCountRecords))
+        applyCount(info.*count->counts, f);
     else if (key == "#state") applyState(info, f);
 }
 

@@ -24,10 +24,10 @@ bool digitsOnly(std::string_view text)
     return true;
 }
 
-std::string linesText(std::uint64_t first, std::uint64_t last)
+std::string rangeText(std::uint64_t first, std::uint64_t last)
 {
-    return first == last ? "line " + std::to_string(first) + " is"
-                         : "lines " + std::to_string(first) + " to " + std::to_string(last) + " are";
+    return first == last ? "line " + std::to_string(first)
+                         : "lines " + std::to_string(first) + " to " + std::to_string(last);
 }
 
 }  // namespace
@@ -76,6 +76,24 @@ void RowsSeal::add(std::string_view table, std::string_view menuCode, std::strin
     addField(digest_, canonicalNumber(before));
     addField(digest_, canonicalNumber(after));
     digest_.add("\n");
+    added();
+}
+
+void RowsSeal::addUnchanged(std::string_view tag, std::string_view table, std::string_view menuCode,
+                            std::string_view code, std::string_view held)
+{
+    // A table's name never begins with "#": no row reads the same.
+    addField(digest_, tag);
+    addField(digest_, table);
+    addField(digest_, menuCode);
+    addField(digest_, code);
+    addField(digest_, canonicalNumber(held));
+    digest_.add("\n");
+    added();
+}
+
+void RowsSeal::added()
+{
     if (++rows_ % every_ != 0) return;
     checkpoints_.push_back(checkpointOf(digest()));
     if (checkpoints_.size() <= kMaxCheckpoints) return;
@@ -120,18 +138,47 @@ std::string sealRecords(const SealRecords& seal)
     return out;
 }
 
-std::string SealCheck::afterRow(const RowsSeal& read, std::uint64_t line)
+void SealCheck::Lines::add(std::uint64_t line)
 {
-    if (blockStart_ == 0) blockStart_ = line;
-    lastLine_ = line;
+    if (first == 0 || line < first) first = line;
+    if (line > last) last = line;
+}
+
+std::string SealCheck::placesText() const
+{
+    const bool inBlock = rows_.first || records_.first;
+    const Lines& rows = inBlock ? rows_ : lastRows_;
+    const Lines& records = inBlock ? records_ : lastRecords_;
+    std::string text;
+    bool many = false;
+    if (rows.first) {
+        text = rangeText(rows.first, rows.last);
+        many = rows.first != rows.last;
+    }
+    if (records.first) {
+        if (!text.empty()) {
+            text += " and ";
+            many = true;
+        }
+        text += rangeText(records.first, records.last) + " (records of rows that did not end as planned)";
+        many = many || records.first != records.last;
+    }
+    return text + (many ? " are" : " is");
+}
+
+std::string SealCheck::afterRow(const RowsSeal& read, std::uint64_t line, bool record)
+{
+    (record ? records_ : rows_).add(line);
+    lastRows_ = lastRecords_ = {};
+    (record ? lastRecords_ : lastRows_).add(line);
     const std::uint64_t every = journal_.seal.every;
     if (every == 0 || read.rows() % every != 0) return {};
     const std::uint64_t at = read.rows() / every - 1;
     const std::vector<std::string>& checkpoints = journal_.seal.checkpoints;
     const bool same = at < checkpoints.size() && checkpoints[at] == RowsSeal::checkpointOf(read.digest());
-    const std::uint64_t first = blockStart_;
-    blockStart_ = 0;
-    return same ? std::string() : linesText(first, line) + " not as its pass wrote them";
+    const std::string places = placesText();
+    rows_ = records_ = {};
+    return same ? std::string() : places + " not as its pass wrote them";
 }
 
 std::string SealCheck::atEnd(const RowsSeal& read) const
@@ -143,8 +190,7 @@ std::string SealCheck::atEnd(const RowsSeal& read) const
     if (told.every == 0 || told.checkpoints.size() != full + (partial ? 1 : 0) ||
         (partial && told.checkpoints.back() != RowsSeal::checkpointOf(read.digest()))) {
         if (read.rows() == 0) return "its rows are not those its pass wrote (it lists none)";
-        return linesText(partial ? blockStart_ : lastLine_, lastLine_) +
-               " not as its pass wrote them (rows are missing, added or changed there)";
+        return placesText() + " not as its pass wrote them (rows are missing, added or changed there)";
     }
     const SealRecords now = read.seal(journal_);
     if (now.digest == told.digest) return {};

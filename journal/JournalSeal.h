@@ -8,6 +8,11 @@
 // code, a price or a sealed record does not. It guards against accidents
 // and edits, not against someone who writes a new digest too.
 //
+// From format 3 on the rows are those of the plan as they ended: a row
+// repriced with the prices it changed from and to, and each row that did not
+// change (found changed, left alone) as its "#row_..." record says, so that an
+// edited record is refused too.
+//
 // Checkpoints (the rows' digest after every `every` rows, `every` doubled as
 // needed to keep at most kMaxCheckpoints of them, and after the last row)
 // and a digest per sealed record tell where a journal differs.
@@ -31,6 +36,10 @@ class RowsSeal {
 public:
     void add(std::string_view table, std::string_view menuCode, std::string_view code, std::string_view before,
              std::string_view after);
+    // A planned row that did not change: its record's tag, key and the price it held.
+    void addUnchanged(std::string_view tag, std::string_view table, std::string_view menuCode, std::string_view code,
+                      std::string_view held);
+    // The rows (changed or not) taken in so far.
     std::uint64_t rows() const { return rows_; }
     // The digest of the rows so far (16 hex digits for a checkpoint, 64 whole).
     std::string digest() const { return digest_.hex(); }
@@ -40,6 +49,8 @@ public:
     SealRecords seal(const JournalInfo& info) const;
 
 private:
+    void added();
+
     Sha256 digest_;
     std::uint64_t rows_ = 0;
     std::uint64_t every_ = 1;
@@ -56,14 +67,22 @@ public:
     explicit SealCheck(const JournalInfo& journal) : journal_(journal) {}
     // After each row (the reader's seal has taken it in): why the rows up to
     // here differ from the seal, naming their lines; empty while they match.
-    std::string afterRow(const RowsSeal& read, std::uint64_t line);
+    // `record`: the line is a "#row_..." record's, after the plan.
+    std::string afterRow(const RowsSeal& read, std::uint64_t line, bool record = false);
     // After the last row: why the journal differs; empty when it matches.
     std::string atEnd(const RowsSeal& read) const;
 
 private:
+    // The lines of the rows (and of the records) since the last checkpoint.
+    struct Lines {
+        std::uint64_t first = 0, last = 0;
+        void add(std::uint64_t line);
+    };
+    std::string placesText() const;
+
     const JournalInfo& journal_;
-    std::uint64_t blockStart_ = 0;  // the line of the first row since the last checkpoint
-    std::uint64_t lastLine_ = 0;
+    Lines rows_, records_;
+    Lines lastRows_, lastRecords_;  // those of the latest row, for a mismatch at the end
 };
 
 }  // namespace journal

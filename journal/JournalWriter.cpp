@@ -83,6 +83,7 @@ void JournalWriter::write(const std::string& text)
 void JournalWriter::flushBuffer()
 {
     guarded("write", [&] { file_.file().write(buffer_); });
+    flushed_ += buffer_.size();
     buffer_.clear();
 }
 
@@ -94,6 +95,9 @@ void JournalWriter::syncToDisk()
 
 void JournalWriter::priceChanged(const update::PriceChange& change)
 {
+    // A journal lists either changed prices or a plan, never both.
+    if (planning_) throw JournalError(doing("write") + ": a planned pass's rows end through rowEnded()");
+    listsChanges_ = true;
     ++info_.rows[tableIndex(*change.table)];
     const std::string before = change.before.text(), after = change.after.text();
     appendCsvRecord(buffer_, {change.table->name, change.menuCode, change.code, before, after});
@@ -103,8 +107,107 @@ void JournalWriter::priceChanged(const update::PriceChange& change)
 
 void JournalWriter::foundChanged(const update::PriceTable& table) { ++info_.alreadyChanged[tableIndex(table)]; }
 
+void JournalWriter::planRow(const update::PlannedRow& row)
+{
+    const std::size_t t = row.table;
+    if (listsChanges_ || sealed_) throw JournalError(doing("write") + ": a plan after prices changed");
+    if (planComplete_ || t >= std::size(update::priceTables) || t < planTable_ || (t > planTable_ && planned_[t].rows > 0))
+        throw JournalError(doing("write") + ": a planned row out of the write order");
+    PlannedTable& table = planned_[t];
+    if (table.rows == 0) {
+        table.at = flushed_ + buffer_.size();
+        table.column = row.stored;
+    }
+    const auto ofColumn = [&](const update::StoredPrice& price) {
+        return price.kind() == table.column->kind() && price.scale() == table.column->scale();
+    };
+    if (!ofColumn(row.guard) || !ofColumn(row.stored) || row.stored.isNull())
+        throw JournalError(doing("write") + std::string(": a planned price of ") + update::priceTables[t].name +
+                           " is not of its column's type");
+    planning_ = true;
+    planTable_ = t;
+    ++table.rows;
+    ++info_.planned[t];
+    const std::string guard = row.guard.text(), stored = row.stored.text();
+    appendCsvRecord(buffer_, {update::priceTables[t].name, row.menuCode, row.code, guard, stored});
+    table.digest.add(row.menuCode, row.code, guard, stored);
+    if (buffer_.size() >= kBufferLimit) flushBuffer();
+}
+
+void JournalWriter::planComplete()
+{
+    flushBuffer();
+    planning_ = planComplete_ = true;
+    planEnd_ = flushed_;
+}
+
+update::PlanSource& JournalWriter::plan()
+{
+    if (!planComplete_) throw JournalError(doing("read") + ": the plan is not complete");
+    if (!plan_) plan_ = std::make_unique<PlanStream>(file_, info_.file, planEnd_, planned_);
+    return *plan_;
+}
+
+void JournalWriter::rowEnded(update::RowOutcome outcome, const update::PlannedRow& planned,
+                             const update::StoredPrice& before, const update::StoredPrice& after)
+{
+    const std::size_t t = planned.table;
+    bool inOrder = planComplete_ && !sealed_ && t < std::size(update::priceTables) && t >= endedTable_ && ended_[t] < planned_[t].rows;
+    for (std::size_t k = endedTable_; inOrder && k < t; ++k) inOrder = ended_[k] == planned_[k].rows;
+    if (!inOrder) throw JournalError(doing("write") + ": a row's outcome out of the plan's order");
+    endedTable_ = t;
+    ++ended_[t];
+    const char* name = update::priceTables[t].name;
+    if (outcome == update::RowOutcome::Applied &&
+        ((!before.isNull() && before != planned.guard) || (!after.isNull() && after != planned.stored)))
+        outcome = update::RowOutcome::Repriced;  // the journal says what was stored
+    Deviation record{outcome, name, planned.menuCode, planned.code, {}, {}, 0};
+    switch (outcome) {
+    case update::RowOutcome::Applied:
+        seal_.add(name, planned.menuCode, planned.code, planned.guard.text(), planned.stored.text());
+        return;
+    case update::RowOutcome::Repriced:
+        record.before = (before.isNull() ? planned.guard : before).text();
+        record.after = (after.isNull() ? planned.stored : after).text();
+        seal_.add(name, planned.menuCode, planned.code, record.before, record.after);
+        ++info_.repriced[t];
+        break;
+    case update::RowOutcome::AlreadyChanged:
+        record.before = (before.isNull() ? planned.stored : before).text();
+        ++info_.alreadyChanged[t];
+        break;
+    case update::RowOutcome::LeftAlone:
+        record.before = before.text();
+        ++info_.leftAlone[t];
+        break;
+    }
+    if (outcome != update::RowOutcome::Repriced)
+        seal_.addUnchanged(deviationTag(outcome), name, planned.menuCode, planned.code, record.before);
+    write(deviationRecord(record));
+}
+
+void JournalWriter::sealUntold()
+{
+    PlanStream rest(file_, info_.file, planEnd_, planned_);
+    update::PlannedRow row;
+    for (std::size_t t = 0; t < std::size(update::priceTables); ++t) {
+        if (ended_[t] == planned_[t].rows) continue;
+        rest.startTable(t);
+        for (std::uint64_t n = 0; rest.next(row);)
+            if (++n > ended_[t])
+                seal_.add(update::priceTables[t].name, row.menuCode, row.code, row.guard.text(), row.stored.text());
+    }
+}
+
 void JournalWriter::writeTrailer()
 {
+    if (planning_) {
+        if (!planComplete_) planComplete();
+        sealUntold();
+        // Changed: every planned row but those found changed or left alone.
+        for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
+            info_.rows[t] = info_.planned[t] - info_.alreadyChanged[t] - info_.leftAlone[t];
+    }
     write(passRecords(info_));
     write(countRecords(info_));
     info_.seal = seal_.seal(info_);

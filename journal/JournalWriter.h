@@ -8,7 +8,9 @@
 #include "journal/FileAccess.h"
 #include "journal/Journal.h"
 #include "journal/JournalSeal.h"
+#include "journal/PlanStream.h"
 #include "journal/RunningMark.h"
+#include "update/Plan.h"
 #include "update/UpdatePass.h"
 
 namespace journal {
@@ -29,6 +31,28 @@ public:
 
     const std::filesystem::path& file() const { return info_.file; }
     const JournalInfo& info() const { return info_; }
+
+    // The plan (Journal.h, format 3), before the first price changes: every
+    // row to change, table by table in the write order, each table's rows
+    // together (price_before the guard, price_after the value to store).
+    // Throws JournalError when it cannot be written, or for a row out of
+    // that order or of another price type than its table's first.
+    void planRow(const update::PlannedRow& row);
+    // After the last planned row: the plan is in the file (written, not synced).
+    void planComplete();
+    // The plan read back from the file, table by table (PlanStream.h); only
+    // after planComplete(). Valid while this lives.
+    update::PlanSource& plan();
+    // How a planned row ended, told for every one in plan order by the
+    // executor: `before` what it held, `after` what it holds now (Null where
+    // not read). Applied: nothing is written, unless `before` or `after` is
+    // known and differs from the plan: then it is journaled as repriced, the
+    // prices it really changed from and to. Repriced: a "#row_repriced"
+    // record with them. AlreadyChanged (it held `planned.stored`), LeftAlone
+    // (it held `before`; Null: gone): a record naming the row. Throws
+    // JournalError when it cannot be written, or for a row told out of the plan's order.
+    void rowEnded(update::RowOutcome outcome, const update::PlannedRow& planned, const update::StoredPrice& before,
+                  const update::StoredPrice& after);
 
     void priceChanged(const update::PriceChange& change) override;
     // A row found already holding what this change stores: counted, not listed.
@@ -54,6 +78,9 @@ private:
     void flushBuffer();
     void syncToDisk();
     void writeTrailer();
+    // Planned rows no outcome was told for (the pass stopped on the way):
+    // counted and sealed as the journal reads them, as planned.
+    void sealUntold();
     // "Unable to <what> the journal <file>", for a message.
     std::string doing(const std::string& what) const;
     // Runs `call` on the journal's file; a refusal of the system throws JournalError.
@@ -69,6 +96,18 @@ private:
     std::string buffer_;
     RowsSeal seal_;
     bool sealed_ = false;  // the trailer is written
+    bool listsChanges_ = false;  // priceChanged() was told (a journal without a plan)
+    std::uint64_t flushed_ = 0;  // bytes in the file
+    // The plan: where each table's rows are, their count, type and digest.
+    bool planning_ = false;
+    bool planComplete_ = false;
+    std::size_t planTable_ = 0;  // the table of the last planned row
+    PlannedTables planned_;
+    std::uint64_t planEnd_ = 0;
+    std::unique_ptr<PlanStream> plan_;
+    // The outcomes told so far: the table of the last, the rows of each.
+    std::size_t endedTable_ = 0;
+    std::array<std::uint64_t, std::size(update::priceTables)> ended_{};
 };
 
 }  // namespace journal

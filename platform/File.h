@@ -22,7 +22,7 @@ public:
     // Every write lands at the file's end, whoever else appends.
     static File openToAppend(const std::string& path);
     // Nothing when a file (or anything else) of that name is already there.
-    // Others may read it meanwhile.
+    // Others may read it meanwhile; it is open to write and to read back.
     static std::optional<File> createNew(const std::string& path);
     // To read and write; made empty when missing. For lock files.
     static File openOrCreate(const std::string& path);

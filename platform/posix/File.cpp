@@ -62,7 +62,7 @@ File File::openToAppend(const std::string& path)
 
 std::optional<File> File::createNew(const std::string& path)
 {
-    const int fd = opened(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int fd = opened(path, O_RDWR | O_CREAT | O_EXCL, 0644);
     if (fd < 0 && errno == EEXIST) return std::nullopt;
     if (fd < 0) fail();
     return File(fd);

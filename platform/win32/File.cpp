@@ -83,7 +83,7 @@ File File::openToAppend(const std::string& path)
 
 std::optional<File> File::createNew(const std::string& path)
 {
-    const std::intptr_t handle = opened(path, GENERIC_WRITE, CREATE_NEW);
+    const std::intptr_t handle = opened(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
     if (handle != closed) return File(handle);
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return std::nullopt;
