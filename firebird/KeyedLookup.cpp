@@ -7,8 +7,6 @@
 namespace firebird {
 namespace {
 
-constexpr double kFarRoundTripSeconds = 0.0005;
-
 // A key field: a length byte and that many bytes.
 bool appendKeyField(std::string& packed, const std::string& text)
 {
@@ -20,16 +18,11 @@ bool appendKeyField(std::string& packed, const std::string& text)
 
 }  // namespace
 
-bool isFarAway(DatabaseSession& session)
-{
-    return session.throughServer() && session.roundTripSeconds() >= kFarRoundTripSeconds;
-}
-
 KeyedLookup::KeyedLookup(DatabaseSession& session, Shape shape, std::optional<std::size_t> keysMost,
                          std::optional<Form> form)
     : session_(session), shape_(std::move(shape)),
       keysMost_(keysMost.value_or(session.throughServer() ? kKeysToServer : kKeysInProcess)),
-      form_(form.value_or(isFarAway(session) ? Form::Packed : Form::Typed))
+      form_(form.value_or(session.throughServer() ? Form::Packed : Form::Typed))
 {
 }
 
@@ -62,37 +55,42 @@ std::string KeyedLookup::blockStatement(std::size_t keys) const
            ") CHARACTER SET NONE" + outputs + ") AS BEGIN found = '';" + body + " SUSPEND; END";
 }
 
-// Key by key as the single look-up; `i` counts the keys from 0 across the
-// parts, and a found key suspends a row.
+// Key by key as the single look-up, keysPerRow_ keys to a row of the result:
+// its "found" tells, place by place, whether a row has the key (a part's
+// last row holds fewer), so that each fetch brings many keys' values.
 std::string KeyedLookup::packedStatement(std::size_t parts) const
 {
-    std::string inputs, outputs, into, pick = " d = CASE part";
+    std::string inputs, outputs, slots, pick = " d = CASE part";
     for (std::size_t p = 1; p <= parts; ++p) {
         const std::string n = std::to_string(p);
         inputs += (p > 1 ? ", d" : "d") + n + " VARCHAR(" + std::to_string(kPackedPartBytes) + ") CHARACTER SET NONE = ?";
         pick += " WHEN " + n + " THEN d" + n;
     }
     pick += " END;";
-    for (std::size_t v = 0; v < shape_.values.size(); ++v) {
-        const std::string name = "v" + std::to_string(v);
-        outputs += ", " + name + " " + shape_.values[v].type;
-        into += (v ? ", :" : ":") + name;
-    }
     const auto readKey = [](const char* target) {
         return std::string(" n = ASCII_VAL(SUBSTRING(d FROM pos FOR 1)); ") + target +
                " = SUBSTRING(d FROM pos + 1 FOR n); pos = pos + 1 + n;";
     };
-    return "EXECUTE BLOCK (" + inputs + ") RETURNS (i INTEGER" + outputs + ") AS"
+    for (std::size_t k = 0; k < keysPerRow_; ++k) {
+        std::string into;
+        for (std::size_t v = 0; v < shape_.values.size(); ++v) {
+            const std::string name = "v" + std::to_string(k) + "_" + std::to_string(v);
+            outputs += ", " + name + " " + shape_.values[v].type;
+            into += (v ? ", :" : ":") + name;
+        }
+        slots += " IF (pos <= len) THEN BEGIN" + readKey("ka") + readKey("kb") + " SELECT FIRST 1 " + valueList() +
+                 " FROM " + shape_.table + " WHERE " + shape_.keyColumns[0] + " = :ka AND " + shape_.keyColumns[1] +
+                 " = :kb INTO " + into + "; found = found || ROW_COUNT; END";
+    }
+    return "EXECUTE BLOCK (" + inputs + ") RETURNS (found VARCHAR(" + std::to_string(keysPerRow_) +
+           ") CHARACTER SET NONE" + outputs + ") AS"
            " DECLARE d VARCHAR(" + std::to_string(kPackedPartBytes) + ") CHARACTER SET NONE;"
            " DECLARE part INTEGER = 0; DECLARE pos INTEGER; DECLARE len INTEGER; DECLARE n INTEGER;"
            " DECLARE ka " + shape_.keyTypes[0] + "; DECLARE kb " + shape_.keyTypes[1] + ";"
-           " BEGIN i = -1;"
+           " BEGIN"
            " WHILE (part < " + std::to_string(parts) + ") DO BEGIN part = part + 1;" + pick +
            " pos = 1; len = COALESCE(OCTET_LENGTH(d), 0);"
-           " WHILE (pos <= len) DO BEGIN" + readKey("ka") + readKey("kb") + " i = i + 1;"
-           " FOR SELECT FIRST 1 " + valueList() + " FROM " + shape_.table + " WHERE " + shape_.keyColumns[0] +
-           " = :ka AND " + shape_.keyColumns[1] + " = :kb INTO " + into + " DO SUSPEND;"
-           " END END END";
+           " WHILE (pos <= len) DO BEGIN found = '';" + slots + " SUSPEND; END END END";
 }
 
 void KeyedLookup::lookUp(const std::vector<Key>& keys, const Found& found)
@@ -110,6 +108,7 @@ std::size_t KeyedLookup::lookUpPacked(const std::vector<Key>& keys, const Found&
         bytes += packed[k].size();
     }
     if (keys.empty()) return 0;
+    if (!keysPerRow_) keysPerRow_ = std::min(kKeysPerRowMost, std::bit_ceil(std::max(keys.size(), kKeysLeast)));
     if (!packedParts_)
         packedParts_ = std::clamp<std::size_t>(std::bit_ceil((bytes + kPackedPartBytes - 1) / kPackedPartBytes), 1,
                                                kPackedPartsMax);
@@ -131,15 +130,23 @@ std::size_t KeyedLookup::lookUpPacked(const std::vector<Key>& keys, const Found&
             ++executions_;
             packed_->open();
             while (packed_->fetch()) {
-                const std::size_t at = first + static_cast<std::size_t>(fieldInteger(packed_->columnValue(0)));
-                for (; done < at; ++done) found(done, nullptr);
-                values_.clear();
-                for (std::size_t v = 0; v < shape_.values.size(); ++v)
-                    values_.push_back(packed_->columnValue(static_cast<unsigned>(1 + v)));
-                found(done++, values_.data());
+                const std::string rows = packed_->columnAsString(0);
+                for (std::size_t k = 0; k < rows.size() && done < first + count; ++k, ++done) {
+                    if (rows[k] != '1') {
+                        found(done, nullptr);
+                        continue;
+                    }
+                    values_.clear();
+                    for (std::size_t v = 0; v < shape_.values.size(); ++v)
+                        values_.push_back(packed_->columnValue(static_cast<unsigned>(1 + k * shape_.values.size() + v)));
+                    found(done, values_.data());
+                }
             }
             packed_->closeCursor();
-            for (; done < first + count; ++done) found(done, nullptr);
+            // Every key has its place in a row; any other answer is the engine's fault.
+            if (done != first + count) throw DatabaseError("The key look-up of " + shape_.table + " answered for " +
+                                                           std::to_string(done - first) + " of its " +
+                                                           std::to_string(count) + " keys");
         }
     } catch (const DatabaseError&) {
         // Refused, or a key the engine cannot take: the rest the other way,

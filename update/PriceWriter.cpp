@@ -1,6 +1,5 @@
 #include "update/PriceWriter.h"
 
-#include "firebird/KeyedLookup.h"
 #include "update/PriceLiteral.h"
 #include "update/WriteBlocks.h"
 
@@ -39,6 +38,11 @@ constexpr std::size_t kTypedBlocksQueued = 16;
 // writer stops at its first row costs little to send, and where nothing
 // changed it costs one round trip more per queue.
 constexpr std::size_t kPackedFirstBlockRows = 512;
+
+// A server whose round trip takes half a millisecond or more: there a
+// packed block's round trip costs more than the engine's unpacking of its
+// rows, where a typed block of 64 rows costs about what unpacking them does.
+constexpr double kFarRoundTripSeconds = 0.0005;
 
 bool binaryKind(const StoredPrice& price)
 {
@@ -86,12 +90,10 @@ TableFacts tableFacts(firebird::DatabaseSession& session, const PriceTable& tabl
 
 WriteWay cheapestWayFor(firebird::DatabaseSession& session, const PriceTable& table)
 {
-    // Each round trip to a server far away costs more than the engine's
-    // unpacking of a row; close by, a block of typed rows costs about what
-    // unpacking them would. In process a round trip costs nothing, and a row
-    // that hands back no value costs the engine least; a trigger may store
-    // other than the row was given, which only a value handed back shows.
-    if (firebird::isFarAway(session)) return WriteWay::Packed;
+    // In process a round trip costs nothing, and a row that hands back no
+    // value costs the engine least; a trigger may store other than the row
+    // was given, which only a value handed back shows.
+    if (session.throughServer() && session.roundTripSeconds() >= kFarRoundTripSeconds) return WriteWay::Packed;
     if (session.throughServer()) return WriteWay::Typed;
     return tableFacts(session, table).activeTrigger ? WriteWay::PerRow : WriteWay::Counted;
 }

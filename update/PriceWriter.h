@@ -85,9 +85,9 @@ enum class WriteWay {
     // A server close by: blocks of 64 rows in typed parameters, each row
     // handing back what the engine stored.
     Typed,
-    // A server far away (firebird::isFarAway): thousands of rows packed into
-    // long text parameters per round trip, each row's stored price checked
-    // against its forecast by the engine.
+    // A server far away (a round trip of half a millisecond or more):
+    // thousands of rows packed into long text parameters per round trip, each
+    // row's stored price checked against its forecast by the engine.
     Packed,
 };
 
