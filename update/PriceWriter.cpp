@@ -441,7 +441,7 @@ PriceWriter::Run PriceWriter::executeBlock(std::vector<Queued>& rows, const std:
         report(rows[places[handled]].write, status, storedOf(handled, status));
         ++run.next;
     }
-    if (!block.columnIsNull(1)) {
+    if (!block.columnIsNull(1) && handled < places.size()) {
         run.stop = Run::Stop::Failed;
         run.failure = static_cast<long>(firebird::fieldInteger(block.columnValue(1)));
         reach(places[handled]);

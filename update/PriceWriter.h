@@ -120,10 +120,10 @@ public:
         // `missed` returns nothing is left alone too, told through `missed`.)
         std::function<void(const PriceWrite&)> leftAlone = {};
     };
-    // Every row's outcome reaches exactly one handler (`missed` for a row
-    // written again also `applied`, or the like, for its new write), in the
-    // order the rows were added, whatever the way of writing and whatever a
-    // second look found ahead.
+    // Each row's outcome is told in the order the rows were added, whatever
+    // the way of writing and whatever a second look found ahead: `applied`,
+    // `alreadyChanged`, `leftAlone`, or `missed` (followed, for the write it
+    // returns, by that write's outcome).
 
     // The session must be in a transaction that waits for locks; its own wait
     // should be short (about a second), since this class bounds the whole
