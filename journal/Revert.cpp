@@ -171,7 +171,7 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
                         }
                         return looks;
                     }},
-                update::cheapestWayFor(connected));
+                update::cheapestWayFor(connected, table));
             writer.expectRows(journal.rows[t]);
             if (progress) {
                 progress->tableStarted(table.name);

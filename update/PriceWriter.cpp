@@ -4,7 +4,6 @@
 #include "update/WriteBlocks.h"
 
 #include <algorithm>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -35,9 +34,15 @@ constexpr std::size_t kTypedRowsToServer = 64;
 // changed row has many rows after it to look at again in one go.
 constexpr std::size_t kTypedBlocksQueued = 16;
 
-// Half a millisecond per round trip is where packing starts to pay: a typed
-// block of 64 rows then costs about what unpacking 64 rows costs the engine.
-constexpr double kPackedFromRoundTripSeconds = 0.0005;
+// The first packed block of a queue: one that a mass change made under the
+// writer stops at its first row costs little to send, and where nothing
+// changed it costs one round trip more per queue.
+constexpr std::size_t kPackedFirstBlockRows = 512;
+
+// A server whose round trip takes half a millisecond or more: there a
+// packed block's round trip costs more than the engine's unpacking of its
+// rows, where a typed block of 64 rows costs about what unpacking them does.
+constexpr double kFarRoundTripSeconds = 0.0005;
 
 bool binaryKind(const StoredPrice& price)
 {
@@ -49,19 +54,48 @@ std::string newPriceText(const PriceWrite& write) { return write.exact.isNull() 
 }  // namespace
 
 struct PriceWriter::Run {
-    enum class Stop { End, Missed, Failed, NotPacked };
-    std::size_t handled = 0;  // rows from the start whose outcome was reported
-    Stop stop = Stop::End;    // what the row after them met
-    long failure = 0;         // Failed: the engine's code
+    enum class Stop { End, Missed, Failed, NotPacked, Refused };
+    std::size_t next = 0;   // the first row whose outcome is not told
+    Stop stop = Stop::End;  // what that row met (End: the block's rows are told)
+    long failure = 0;       // Failed: the engine's code
     Clock::time_point started;
 };
 
-WriteWay cheapestWayFor(firebird::DatabaseSession& session)
+namespace {
+
+// The table's relation id, and whether it has an active trigger of its own.
+struct TableFacts {
+    int relationId = 0;
+    bool activeTrigger = true;
+};
+
+TableFacts tableFacts(firebird::DatabaseSession& session, const PriceTable& table)
 {
-    // In process a statement costs no round trip, and a block costs the
-    // engine its compiling and its procedural steps.
-    if (!session.throughServer()) return WriteWay::PerRow;
-    return session.roundTripSeconds() >= kPackedFromRoundTripSeconds ? WriteWay::Packed : WriteWay::Typed;
+    firebird::PreparedStatement facts(
+        session, "SELECT R.RDB$RELATION_ID, (SELECT COUNT(*) FROM RDB$TRIGGERS T "
+                 "WHERE T.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND COALESCE(T.RDB$TRIGGER_INACTIVE, 0) = 0 "
+                 "AND COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0) FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = ?");
+    facts.setString(0, table.name);
+    facts.open();
+    TableFacts found;
+    if (facts.fetch()) {
+        found.relationId = static_cast<int>(firebird::fieldInteger(facts.columnValue(0)));
+        found.activeTrigger = firebird::fieldInteger(facts.columnValue(1)) != 0;
+    }
+    facts.closeCursor();
+    return found;
+}
+
+}  // namespace
+
+WriteWay cheapestWayFor(firebird::DatabaseSession& session, const PriceTable& table)
+{
+    // In process a round trip costs nothing, and a row that hands back no
+    // value costs the engine least; a trigger may store other than the row
+    // was given, which only a value handed back shows.
+    if (session.throughServer() && session.roundTripSeconds() >= kFarRoundTripSeconds) return WriteWay::Packed;
+    if (session.throughServer()) return WriteWay::Typed;
+    return tableFacts(session, table).activeTrigger ? WriteWay::PerRow : WriteWay::Counted;
 }
 
 std::string heldRowMessage(const PriceTable& table, const PriceWrite& write, int lockWaitSeconds,
@@ -94,7 +128,8 @@ PriceWriter::~PriceWriter() = default;
 std::size_t PriceWriter::rowsQueuedMax() const
 {
     switch (way_) {
-    case WriteWay::PerRow: return 1;
+    case WriteWay::PerRow:
+    case WriteWay::Counted: return 1;
     case WriteWay::Typed: return typedRows_ * kTypedBlocksQueued;
     case WriteWay::Packed: return kPackedRowsMax;
     }
@@ -103,19 +138,21 @@ std::size_t PriceWriter::rowsQueuedMax() const
 
 void PriceWriter::add(PriceWrite write)
 {
-    if (way_ == WriteWay::PerRow && queue_.empty()) {
+    if (way_ == WriteWay::Counted && prepareBlock(write)) {
         // A savepoint lives in a transaction: statements that commit on their own have none.
-        if (session_.inTransaction() && countedRunsUsable()) {
+        if (session_.inTransaction()) {
             if (const auto stored = certainStoredPrice(write)) {
                 writeCounted(std::move(write), *stored);
                 return;
             }
-            endRun();  // the rows before it are settled first
         }
+        endRun();  // the rows before it are settled first
+    }
+    if (way_ == WriteWay::PerRow || way_ == WriteWay::Counted) {
         writeRow(std::move(write), Clock::now());
         return;
     }
-    queue_.push_back(std::move(write));
+    queue_.push_back({std::move(write)});
     if (queue_.size() >= rowsQueuedMax()) writeQueued();
 }
 
@@ -123,32 +160,6 @@ void PriceWriter::flush()
 {
     endRun();
     if (!queue_.empty()) writeQueued();
-}
-
-bool PriceWriter::countedRunsUsable()
-{
-    if (!countedRuns_) {
-        countedRuns_ = false;
-        if (session_.throughServer()) return false;  // there rows go in blocks
-        // A trigger of the table may store other than it was given.
-        firebird::PreparedStatement table(
-            session_, "SELECT R.RDB$RELATION_ID, (SELECT COUNT(*) FROM RDB$TRIGGERS T "
-                      "WHERE T.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND COALESCE(T.RDB$TRIGGER_INACTIVE, 0) = 0 "
-                      "AND COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0) FROM RDB$RELATIONS R WHERE R.RDB$RELATION_NAME = ?");
-        table.setString(0, table_.name);
-        table.open();
-        const bool noTrigger = table.fetch() && firebird::fieldInteger(table.columnValue(1)) == 0;
-        if (noTrigger) relationId_ = static_cast<int>(firebird::fieldInteger(table.columnValue(0)));
-        table.closeCursor();
-        if (!noTrigger) return false;
-        try {
-            countedBlock_ = std::make_unique<firebird::PreparedStatement>(session_, countedBlock(table_, kCountedBlockRows));
-            countedRuns_ = true;
-        } catch (const firebird::DatabaseError&) {
-            // An engine that will not take the block: each row has its own statement.
-        }
-    }
-    return *countedRuns_;
 }
 
 std::optional<StoredPrice> PriceWriter::certainStoredPrice(const PriceWrite& write) const
@@ -173,7 +184,7 @@ void PriceWriter::writeCounted(PriceWrite write, const StoredPrice& stored)
 
 bool PriceWriter::writeCountedBlock()
 {
-    firebird::PreparedStatement& block = *countedBlock_;
+    firebird::PreparedStatement& block = *block_;
     for (std::size_t i = 0; i < kCountedBlockRows; ++i) {
         const auto at = static_cast<unsigned>(i * kTypedParameters);
         if (runWritten_ + i < run_.size()) {
@@ -224,68 +235,66 @@ void PriceWriter::runSavepointStatement(std::unique_ptr<firebird::PreparedStatem
     statement(slot, [&] { return std::string(sql); }).execute();
 }
 
-std::size_t PriceWriter::lookAhead(std::vector<PriceWrite>& rows, std::size_t at)
+void PriceWriter::lookAhead(std::vector<Queued>& rows, std::size_t at)
 {
-    const auto from = rows.begin() + static_cast<std::ptrdiff_t>(at);
-    const auto to = rows.end();
-    std::vector<PriceWrite> ahead(std::make_move_iterator(from), std::make_move_iterator(to));
+    std::vector<std::size_t> places;
+    std::vector<PriceWrite> ahead;
+    for (std::size_t i = at; i < rows.size(); ++i) {
+        if (rows[i].settled != Queued::Settled::No) continue;
+        places.push_back(i);
+        ahead.push_back(rows[i].write);
+    }
     std::vector<SecondLook> looks = handlers_.lookAhead(ahead);
     if (looks.size() != ahead.size()) throw std::logic_error("a second look for every row");
-    std::vector<PriceWrite> kept;
-    for (std::size_t k = 0; k < ahead.size(); ++k) {
+    for (std::size_t k = 0; k < looks.size(); ++k) {
+        Queued& row = rows[places[k]];
         switch (looks[k].verdict) {
-        case SecondLook::Verdict::Unchanged: kept.push_back(std::move(ahead[k])); break;
-        case SecondLook::Verdict::Again: kept.push_back(std::move(looks[k].again)); break;
-        case SecondLook::Verdict::AlreadyChanged:
-            if (handlers_.alreadyChanged) handlers_.alreadyChanged(ahead[k]);
-            break;
-        case SecondLook::Verdict::LeftAlone: break;
+        case SecondLook::Verdict::Unchanged: break;
+        case SecondLook::Verdict::Again: row.write = std::move(looks[k].again); break;
+        case SecondLook::Verdict::AlreadyChanged: row.settled = Queued::Settled::AlreadyChanged; break;
+        case SecondLook::Verdict::LeftAlone: row.settled = Queued::Settled::LeftAlone; break;
         }
     }
-    const auto place = rows.erase(from, to);
-    rows.insert(place, std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
-    return at + kept.size();
 }
 
 void PriceWriter::writeQueued()
 {
-    std::vector<PriceWrite> rows;
+    std::vector<Queued> rows;
     rows.swap(queue_);
-    std::size_t lookedAtUpTo = 0;  // rows before it had their second look
+    bool lookedAhead = false;  // the rows of this queue had their second look
+    bool firstBlock = true;
     for (std::size_t next = 0; next < rows.size();) {
-        if (!prepareBlock(rows[next])) {
-            writeRow(std::move(rows[next++]), Clock::now());
+        if (rows[next].settled != Queued::Settled::No) {
+            tellSettled(rows[next++]);
             continue;
         }
-        Run run;
-        try {
-            run = way_ == WriteWay::Packed ? runPacked(rows, next) : runTyped(rows, next);
-        } catch (const firebird::DatabaseError&) {
-            // The block did not run at all (a failure inside it is caught
-            // there): take a smaller way; a lost link fails there too.
-            block_.reset();
-            way_ = way_ == WriteWay::Packed ? WriteWay::Typed : WriteWay::PerRow;
+        if (!prepareBlock(rows[next].write)) {
+            writeRow(std::move(rows[next++].write), Clock::now());
             continue;
         }
-        next += run.handled;
-        if (run.stop == Run::Stop::End) continue;
-        if (run.stop == Run::Stop::Missed && handlers_.lookAhead && next >= lookedAtUpTo) {
-            lookedAtUpTo = lookAhead(rows, next);
-            continue;
-        }
-        PriceWrite& row = rows[next++];
+        const Run run = way_ == WriteWay::Packed
+                            ? runPacked(rows, next, firstBlock ? kPackedFirstBlockRows : kPackedRowsMax)
+                            : runTyped(rows, next);
+        firstBlock = false;
+        next = run.next;
         switch (run.stop) {
+        case Run::Stop::End: break;
+        case Run::Stop::Refused: stepDown(); break;
         case Run::Stop::Missed:
-            if (auto again = handlers_.missed(row)) writeRow(std::move(*again), Clock::now());
+            if (handlers_.lookAhead && !lookedAhead) {
+                lookAhead(rows, next);
+                lookedAhead = true;
+            } else if (auto again = handlers_.missed(rows[next++].write)) {
+                writeRow(std::move(*again), Clock::now());
+            }
             break;
         case Run::Stop::Failed:
             // A held row is waited for on its own, the block's wait counting;
             // any other failure is met again there, with the engine's words.
-            writeRow(std::move(row),
+            writeRow(std::move(rows[next++].write),
                      firebird::DatabaseError::isLockConflictCode(run.failure) ? run.started : Clock::now());
             break;
-        case Run::Stop::NotPacked:
-        case Run::Stop::End: writeRow(std::move(row), Clock::now()); break;
+        case Run::Stop::NotPacked: writeRow(std::move(rows[next++].write), Clock::now()); break;
         }
     }
 }
@@ -294,34 +303,53 @@ bool PriceWriter::prepareBlock(const PriceWrite& first)
 {
     while (!block_ && way_ != WriteWay::PerRow) {
         try {
-            if (way_ == WriteWay::Packed) {
+            switch (way_) {
+            case WriteWay::Packed:
                 binaryColumn_ = binaryKind(first.guard);
                 blockTakesExactPrices_ = !first.exact.isNull();
                 block_ = std::make_unique<firebird::PreparedStatement>(
                     session_, packedBlock(table_, binaryColumn_, blockTakesExactPrices_, packedParts_));
-            } else {
+                break;
+            case WriteWay::Typed:
                 block_ = std::make_unique<firebird::PreparedStatement>(session_, typedBlock(table_, typedRows_));
+                break;
+            case WriteWay::Counted:
+                relationId_ = tableFacts(session_, table_).relationId;
+                block_ = std::make_unique<firebird::PreparedStatement>(session_,
+                                                                       countedBlock(table_, kCountedBlockRows));
+                break;
+            case WriteWay::PerRow: break;
             }
         } catch (const firebird::DatabaseError&) {
-            // Too much for this engine: fewer rows, or another way.
-            if (way_ == WriteWay::Packed) {
-                way_ = WriteWay::Typed;
-            } else if ((typedRows_ /= 2) < 2) {
-                way_ = WriteWay::PerRow;
-            }
+            stepDown();
         }
     }
     return block_ != nullptr;
 }
 
-PriceWriter::Run PriceWriter::runTyped(const std::vector<PriceWrite>& rows, std::size_t start)
+void PriceWriter::stepDown()
+{
+    block_.reset();
+    switch (way_) {
+    case WriteWay::Packed: way_ = WriteWay::Typed; break;
+    case WriteWay::Typed:
+        if ((typedRows_ /= 2) < 2) way_ = WriteWay::PerRow;
+        break;
+    case WriteWay::Counted:
+    case WriteWay::PerRow: way_ = WriteWay::PerRow; break;
+    }
+}
+
+PriceWriter::Run PriceWriter::runTyped(std::vector<Queued>& rows, std::size_t start)
 {
     firebird::PreparedStatement& block = *block_;
-    const std::size_t count = std::min(typedRows_, rows.size() - start);
+    std::vector<std::size_t> places;
+    for (std::size_t i = start; i < rows.size() && places.size() < typedRows_; ++i)
+        if (rows[i].settled == Queued::Settled::No) places.push_back(i);
     for (std::size_t i = 0; i < typedRows_; ++i) {
         const auto at = static_cast<unsigned>(i * kTypedParameters);
-        if (i < count) {
-            const PriceWrite& write = rows[start + i];
+        if (i < places.size()) {
+            const PriceWrite& write = rows[places[i]].write;
             block.setString(at, write.menuCode);
             block.setString(at + 1, write.code);
             // As text, so every execution has the same message layout: the
@@ -337,19 +365,21 @@ PriceWriter::Run PriceWriter::runTyped(const std::vector<PriceWrite>& rows, std:
             for (unsigned p = 0; p < kTypedParameters; ++p) block.setNull(at + p);
         }
     }
-    return executeBlock(rows, start, count, [&](std::size_t i, char) {
+    return executeBlock(rows, places, [&](std::size_t i, char) {
         return StoredPrice::of(block.columnValue(static_cast<unsigned>(2 + i)));
     });
 }
 
-PriceWriter::Run PriceWriter::runPacked(const std::vector<PriceWrite>& rows, std::size_t start)
+PriceWriter::Run PriceWriter::runPacked(std::vector<Queued>& rows, std::size_t start, std::size_t most)
 {
     std::vector<std::string> parts(packedParts_);
     std::vector<StoredPrice> expected;
+    std::vector<std::size_t> places;
     std::size_t part = 0;
     std::string packed;
-    for (std::size_t i = start; i < rows.size() && expected.size() < kPackedRowsMax; ++i) {
-        const PriceWrite& write = rows[i];
+    for (std::size_t i = start; i < rows.size() && places.size() < most; ++i) {
+        if (rows[i].settled != Queued::Settled::No) continue;
+        const PriceWrite& write = rows[i].write;
         const bool exact = !write.exact.isNull();
         StoredPrice forecast = exact ? write.exact : predict(write.literal, write.guard).value;
         packed.clear();
@@ -364,56 +394,87 @@ PriceWriter::Run PriceWriter::runPacked(const std::vector<PriceWrite>& rows, std
         if (parts[part].size() + packed.size() > kPackedPartBytes && ++part == parts.size()) break;
         parts[part] += packed;
         expected.push_back(forecast);
+        places.push_back(i);
     }
-    if (expected.empty()) {
+    if (places.empty()) {
         Run run;
+        run.next = start;
         run.stop = Run::Stop::NotPacked;
         return run;
     }
     for (std::size_t p = 0; p < parts.size(); ++p) block_->setString(static_cast<unsigned>(p), parts[p]);
-    return executeBlock(rows, start, expected.size(), [&](std::size_t i, char status) {
+    return executeBlock(rows, places, [&](std::size_t i, char status) {
         // 'u': the engine found the stored price equal to the forecast.
-        return status == 'x' ? storedNow(rows[start + i]) : expected[i];
+        return status == 'x' ? storedNow(rows[places[i]].write) : expected[i];
     });
 }
 
-PriceWriter::Run PriceWriter::executeBlock(const std::vector<PriceWrite>& rows, std::size_t start, std::size_t count,
+PriceWriter::Run PriceWriter::executeBlock(std::vector<Queued>& rows, const std::vector<std::size_t>& places,
                                            const std::function<StoredPrice(std::size_t, char)>& storedOf)
 {
     firebird::PreparedStatement& block = *block_;
     Run run;
+    run.next = places.front();
     run.started = Clock::now();
     ++executions_;
-    block.execute();
+    try {
+        block.execute();
+    } catch (const firebird::DatabaseError&) {
+        // The block did not run at all (a failure inside it is caught there,
+        // and a lost link fails the smaller ways too).
+        run.stop = Run::Stop::Refused;
+        return run;
+    }
     const std::string statuses = block.columnAsString(0);
-    for (; run.handled < std::min(statuses.size(), count); ++run.handled) {
-        const char status = statuses[run.handled];
+    std::size_t handled = 0;
+    // Every row from run.next up to the block's row at `place` is settled.
+    const auto reach = [&](std::size_t place) {
+        for (; run.next < place; ++run.next) tellSettled(rows[run.next]);
+    };
+    for (; handled < std::min(statuses.size(), places.size()); ++handled) {
+        const char status = statuses[handled];
+        reach(places[handled]);
         if (status == 'm') {
             run.stop = Run::Stop::Missed;
             return run;
         }
-        report(rows[start + run.handled], status, storedOf(run.handled, status));
+        report(rows[places[handled]].write, status, storedOf(handled, status));
+        ++run.next;
     }
-    if (!block.columnIsNull(1)) {
+    if (!block.columnIsNull(1) && handled < places.size()) {
         run.stop = Run::Stop::Failed;
         run.failure = static_cast<long>(firebird::fieldInteger(block.columnValue(1)));
-    } else if (run.handled < count) {
+        reach(places[handled]);
+    } else if (handled < places.size()) {
         // Rows written without a word about them: only the whole transaction can undo that.
         throw UpdateStatementError("The price block of " + std::string(table_.name) + " answered for " +
-                                   std::to_string(run.handled) + " of its " + std::to_string(count) + " rows");
+                                   std::to_string(handled) + " of its " + std::to_string(places.size()) + " rows");
     }
     return run;
 }
 
 void PriceWriter::report(const PriceWrite& write, char status, const StoredPrice& stored)
 {
-    if (status != 'a') {
+    if (status != 'a')
         handlers_.applied(write, stored);
-    } else if (handlers_.alreadyChanged) {
+    else
+        tellAlreadyChanged(write);
+}
+
+void PriceWriter::tellSettled(Queued& row)
+{
+    if (row.settled == Queued::Settled::AlreadyChanged)
+        tellAlreadyChanged(row.write);
+    else if (handlers_.leftAlone)
+        handlers_.leftAlone(row.write);
+}
+
+void PriceWriter::tellAlreadyChanged(const PriceWrite& write)
+{
+    if (handlers_.alreadyChanged)
         handlers_.alreadyChanged(write);
-    } else if (auto again = handlers_.missed(write)) {
+    else if (auto again = handlers_.missed(write))
         writeRow(std::move(*again), Clock::now());
-    }
 }
 
 void PriceWriter::bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write)

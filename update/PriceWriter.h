@@ -60,25 +60,41 @@ struct PriceWrite {
 struct SecondLook {
     enum class Verdict {
         Unchanged,       // still holds its guard: written as it is
-        AlreadyChanged,  // holds exactly the new price: `alreadyChanged`, left as it is
+        AlreadyChanged,  // holds exactly the new price: `alreadyChanged` in its turn, left as it is
         Again,           // written as `again` instead
-        LeftAlone,       // not written (the caller has counted it)
+        LeftAlone,       // not written: `leftAlone` in its turn
     };
     Verdict verdict = Verdict::Unchanged;
     PriceWrite again = {};
 };
 
-// How rows reach the engine.
+// How rows reach the engine: a statement per row, or the one block form of
+// each kind of connection (chosen by cheapestWayFor). A block the engine will
+// not prepare or run gives way to the next smaller form, in the end to a
+// statement per row.
 enum class WriteWay {
-    PerRow,  // a statement per row: in process, and the way of last resort
-    Typed,   // blocks of typed parameters, 32 rows in process, 64 to a server
-    Packed,  // thousands of rows packed into long text parameters per round trip
+    // A guarded update per row, handing back what the engine stored: the way
+    // of last resort, and in process the way of rows counted runs cannot take.
+    PerRow,
+    // In process: runs of plain guarded updates for rows whose stored price
+    // is certain beforehand, 32 rows to a call into the engine, checked by the
+    // engine's count of updates to the table (see PriceWriter::writeCounted);
+    // other rows go one by one. Only for a table with no active trigger, which
+    // could store other than it was given.
+    Counted,
+    // A server close by: blocks of 64 rows in typed parameters, each row
+    // handing back what the engine stored.
+    Typed,
+    // A server far away (a round trip of half a millisecond or more):
+    // thousands of rows packed into long text parameters per round trip, each
+    // row's stored price checked against its forecast by the engine.
+    Packed,
 };
 
-// The cheapest way on this connection: a statement per row in process,
-// typed blocks to a server close by, packed ones where each round trip costs
-// more than the engine's work of unpacking (half a millisecond or more away).
-WriteWay cheapestWayFor(firebird::DatabaseSession& session);
+// The cheapest way to write the table on this connection. In process it
+// reads the table's active triggers from the database: a table with one is
+// written row by row.
+WriteWay cheapestWayFor(firebird::DatabaseSession& session, const PriceTable& table);
 
 class PriceWriter {
 public:
@@ -91,22 +107,28 @@ public:
         // The guard missed and the row holds exactly the new price already.
         // Unset: such a row counts as missed.
         std::function<void(const PriceWrite&)> alreadyChanged = {};
-        // A block stopped at a row whose guard missed: that row and the rest
-        // of the block's rows, read again in one go, each with its verdict;
-        // the first is known to have missed (and not to have held the new
-        // price then). So that a mass change made under the writer costs a
-        // few statements per block, not a few per row, and a long block is
-        // sent again once rather than once per changed row; the rows are
-        // still taken in the order given. A row given again that misses once
-        // more goes to `missed`. Unset: each missed row goes to `missed` on
-        // its own.
+        // A block stopped at a row whose guard missed: that row and the rows
+        // queued after it, read again in one go, each with its verdict; the
+        // first is known to have missed (and not to have held the new price
+        // then). So that a mass change made under the writer costs a few
+        // statements per block, not a few per row, and a long block is sent
+        // again once rather than once per changed row. A row given again that
+        // misses once more goes to `missed`. Unset: each missed row goes to
+        // `missed` on its own.
         std::function<std::vector<SecondLook>(const std::vector<PriceWrite>&)> lookAhead = {};
+        // A row a second look left alone, in its turn. (A row for which
+        // `missed` returns nothing is left alone too, told through `missed`.)
+        std::function<void(const PriceWrite&)> leftAlone = {};
     };
+    // Each row's outcome is told in the order the rows were added, whatever
+    // the way of writing and whatever a second look found ahead: `applied`,
+    // `alreadyChanged`, `leftAlone`, or `missed` (followed, for the write it
+    // returns, by that write's outcome).
 
     // The session must be in a transaction that waits for locks; its own wait
     // should be short (about a second), since this class bounds the whole
-    // wait for a row by lockWaitSeconds. A block the engine will not prepare
-    // falls back to a smaller one, in the end to a statement per row.
+    // wait for a row by lockWaitSeconds. `way`: see WriteWay; Counted is
+    // for a table without an active trigger only.
     PriceWriter(firebird::DatabaseSession& session, const PriceTable& table, int lockWaitSeconds, Handlers handlers,
                 WriteWay way);
     ~PriceWriter();
@@ -118,11 +140,7 @@ public:
     void expectRows(std::size_t rows);
     // Prepares the block for rows like `first` ahead of the writing (no row
     // is taken), so the writing transaction spends no round trip on it.
-    void prepare(const PriceWrite& first)
-    {
-        prepareBlock(first);
-        if (way_ == WriteWay::PerRow) countedRunsUsable();
-    }
+    void prepare(const PriceWrite& first) { prepareBlock(first); }
     void add(PriceWrite write);
     // Writes whatever is still queued.
     void flush();
@@ -134,26 +152,40 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     struct Run;
+    // A row waiting for its block, or one whose outcome a second look found
+    // already, told when the writing reaches it.
+    struct Queued {
+        PriceWrite write;
+        enum class Settled { No, AlreadyChanged, LeftAlone } settled = Settled::No;
+    };
     struct CountedRow {
         PriceWrite write;
         StoredPrice stored;  // what the engine stores for it, known beforehand
     };
 
     void writeQueued();
-    // Rows from `at` on looked at again (Handlers::lookAhead) and put back in
-    // their place as their verdicts say; returns where the rows looked at end.
-    std::size_t lookAhead(std::vector<PriceWrite>& rows, std::size_t at);
+    // Unsettled rows from `at` on looked at again (Handlers::lookAhead), each
+    // left in its place as its verdict says.
+    void lookAhead(std::vector<Queued>& rows, std::size_t at);
     // Rows gathered before they are written: one block's or several.
     std::size_t rowsQueuedMax() const;
+    // The block of the way, prepared once; false for a statement per row.
     bool prepareBlock(const PriceWrite& first);
-    Run runTyped(const std::vector<PriceWrite>& rows, std::size_t start);
-    Run runPacked(const std::vector<PriceWrite>& rows, std::size_t start);
-    // Runs the bound block over `count` rows from `start` and reports each
-    // row it handled; storedOf(i, status) gives what the engine stored for
-    // the i-th of them.
-    Run executeBlock(const std::vector<PriceWrite>& rows, std::size_t start, std::size_t count,
+    // The one answer to a block the engine will not prepare or run: the next
+    // smaller form, in the end a statement per row.
+    void stepDown();
+    // The block over the unsettled rows from `start` on (at most `most`);
+    // settled rows among them are told in their turn.
+    Run runTyped(std::vector<Queued>& rows, std::size_t start);
+    Run runPacked(std::vector<Queued>& rows, std::size_t start, std::size_t most);
+    // Runs the bound block over the rows at `places` and tells each row it
+    // handled, and the settled rows before it; storedOf(i, status) gives what
+    // the engine stored for the i-th of them.
+    Run executeBlock(std::vector<Queued>& rows, const std::vector<std::size_t>& places,
                      const std::function<StoredPrice(std::size_t, char)>& storedOf);
     void report(const PriceWrite& write, char status, const StoredPrice& stored);
+    void tellSettled(Queued& row);
+    void tellAlreadyChanged(const PriceWrite& write);
     void writeRow(PriceWrite write, Clock::time_point waitingSince);
     // Counted runs: in process, a row whose stored price is certain
     // beforehand (update::predict) costs the engine no returned value.
@@ -163,9 +195,7 @@ private:
     // WriteBlocks.h); the engine's count of updates to the table then tells
     // whether every guard held. Where one missed or a row failed, the run
     // goes back to its savepoint and its rows are written again one by one,
-    // as any row is, so rows are still taken in the order given. Usable for
-    // a table with no active trigger, in process, once the block is prepared.
-    bool countedRunsUsable();
+    // as any row is, so rows are still taken in the order given.
     std::optional<StoredPrice> certainStoredPrice(const PriceWrite& write) const;
     void writeCounted(PriceWrite write, const StoredPrice& stored);
     // Writes the run's rows not yet written in one block; false when the
@@ -188,18 +218,18 @@ private:
     Handlers handlers_;
     WriteWay way_;
     std::size_t typedRows_;
-    std::vector<PriceWrite> queue_;
+    std::vector<Queued> queue_;
+    // The way's block: typed, packed or counted.
     std::unique_ptr<firebird::PreparedStatement> block_;
+
     bool blockTakesExactPrices_ = false;
     bool binaryColumn_ = false;
     std::size_t packedParts_;
     std::unique_ptr<firebird::PreparedStatement> row_, sameAsNew_, stored_;
-    std::optional<bool> countedRuns_;  // found out once, ahead of the writing
-    int relationId_ = 0;
+    int relationId_ = 0;  // for the engine's count of updates
     std::vector<CountedRow> run_;
     std::uint64_t updatesBeforeRun_ = 0;
     std::size_t runWritten_ = 0;  // rows of the run handed to the engine
-    std::unique_ptr<firebird::PreparedStatement> countedBlock_;
     std::unique_ptr<firebird::PreparedStatement> savepoint_, releaseSavepoint_, rollbackToSavepoint_;
     std::size_t executions_ = 0;
 };

@@ -46,11 +46,11 @@ public:
     // each table's statements, so that rows are held as briefly as can be.
     void prepareWriting(PassReport& report, const TableWrites& writes)
     {
-        const WriteWay way = settings_.writeWay.value_or(cheapestWayFor(session_));
         for (std::size_t t = 0; t < std::size(priceTables); ++t) {
             if (!writes[t]) continue;
             writers_[t].emplace(session_, priceTables[t], settings_.lockTimeoutSeconds,
-                                handlersFor(priceTables[t], report.tables[t], rereads_[t]), way);
+                                handlersFor(priceTables[t], report.tables[t], rereads_[t]),
+                                settings_.writeWay.value_or(cheapestWayFor(session_, priceTables[t])));
             writers_[t]->expectRows(static_cast<std::size_t>(writes[t]->rows()));
             writers_[t]->prepare(writes[t]->firstWrite());
         }

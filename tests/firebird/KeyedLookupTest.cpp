@@ -80,21 +80,24 @@ TEST_F(KeyedLookupTest, EveryBlockSizeAndTheRefusedBlockFindWhatEachKeyFinds)
         const char* what;
         std::optional<std::size_t> keysMost;
         KeyedLookup::Shape shape;
-        bool blocks;  // whether the engine takes the block
+        KeyedLookup::Form form;
+        std::size_t executionsMost;  // what the form costs
     };
-    for (const Case& c : {Case{"the connection's size", std::nullopt, shape(), true},
-                          Case{"blocks of 8", 8, shape(), true},
-                          Case{"a block the engine refuses", std::nullopt, shape("TYPE OF COLUMN NO_SUCH.M_PROGRAM"),
-                               false}}) {
+    const KeyedLookup::Shape refused = shape("TYPE OF COLUMN NO_SUCH.M_PROGRAM");
+    const std::size_t everyKey = keys.size();
+    for (const Case& c : {Case{"the connection's size", std::nullopt, shape(), KeyedLookup::Form::Typed, everyKey / 4},
+                          Case{"blocks of 8", 8, shape(), KeyedLookup::Form::Typed, everyKey / 4},
+                          Case{"a block the engine refuses", std::nullopt, refused, KeyedLookup::Form::Typed, everyKey},
+                          // All keys in one execution.
+                          Case{"packed", std::nullopt, shape(), KeyedLookup::Form::Packed, 1},
+                          // The packed block, then the typed one, refused: key by key.
+                          Case{"packed, refused", std::nullopt, refused, KeyedLookup::Form::Packed, everyKey}}) {
         SCOPED_TRACE(c.what);
-        KeyedLookup lookup(session, c.shape, c.keysMost);
+        KeyedLookup lookup(session, c.shape, c.keysMost, c.form);
         const auto found = lookUp(lookup, keys);
         for (std::size_t i = 0; i < keys.size(); ++i)
             EXPECT_EQ(found[i], expected(keys[i])) << keys[i].first << "/" << keys[i].second;
-        if (c.blocks)
-            EXPECT_LT(lookup.executions(), keys.size() / 4);
-        else
-            EXPECT_EQ(lookup.executions(), keys.size());
+        EXPECT_LE(lookup.executions(), c.executionsMost);
         // Asked again, the statement chosen the first time answers the same.
         EXPECT_EQ(lookUp(lookup, {keys[5], keys[161]}),
                   (std::vector<std::optional<std::string>>{expected(keys[5]), expected(keys[161])}));
@@ -103,9 +106,24 @@ TEST_F(KeyedLookupTest, EveryBlockSizeAndTheRefusedBlockFindWhatEachKeyFinds)
 
 TEST_F(KeyedLookupTest, NoKeysAskNothing)
 {
-    KeyedLookup lookup(session, shape());
-    EXPECT_TRUE(lookUp(lookup, {}).empty());
-    EXPECT_EQ(lookup.executions(), 0u);
+    for (const auto form : {KeyedLookup::Form::Typed, KeyedLookup::Form::Packed}) {
+        KeyedLookup lookup(session, shape(), std::nullopt, form);
+        EXPECT_TRUE(lookUp(lookup, {}).empty());
+        EXPECT_EQ(lookup.executions(), 0u);
+    }
+}
+
+// Packed, more keys than one execution holds: each key still finds what it
+// finds alone, in order, at a few executions for 100,000 keys.
+TEST_F(KeyedLookupTest, PackedKeysBeyondOneExecution)
+{
+    std::vector<KeyedLookup::Key> keys;
+    for (int i = 0; i < 100000; ++i) keys.emplace_back("01", std::to_string(i % 170));
+    KeyedLookup lookup(session, shape(), std::nullopt, KeyedLookup::Form::Packed);
+    const auto found = lookUp(lookup, keys);
+    for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(found[i], expected(keys[i])) << i;
+    EXPECT_GT(lookup.executions(), 1u);
+    EXPECT_LE(lookup.executions(), 4u);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // by row, in which order, and what its failures say.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "UpdatePassTestFixture.h"
+#include "firebird/KeyedLookup.h"
 #include "update/PriceWriter.h"
 #include "update/UpdatePass.h"
 
@@ -69,10 +72,15 @@ TEST_P(PriceWriterTest, GuardMissesAreToldApartAndRowsKeepTheirOrder)
 
 // The writer hears what the engine stored, also where that is not what the
 // price's text says (here a trigger adds a cent): a journal keeps the truth.
+// Counted runs trust the engine to store what they give it, so a table
+// with an active trigger is never written in them.
 TEST_P(PriceWriterTest, WhatTheEngineStoredIsWhatTheCallerHears)
 {
+    EXPECT_EQ(update::cheapestWayFor(session, plus()), WriteWay::Counted);
     db.execute("CREATE TRIGGER PLU_ROUNDS_UP FOR MAS_PLU BEFORE UPDATE AS "
                "BEGIN IF (NEW.M_CODE = '1002') THEN NEW.M_Price = NEW.M_Price + 0.01; END");
+    EXPECT_EQ(update::cheapestWayFor(session, plus()), WriteWay::PerRow);
+    if (GetParam() == WriteWay::Counted) GTEST_SKIP() << "never chosen for a table with a trigger";
     insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
     insert({"MAS_PLU", "01", "1002", "10.60", "00000001"});
     auto w = writer();
@@ -112,8 +120,7 @@ TEST_P(PriceWriterTest, AFailedRowIsNamedWithWhatToDo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (std::string(c.name) == "refused by the database") {
-            // Only from here on: a table with no trigger is written in
-            // counted runs in process, and a held row must fail there too.
+            // Only from here on, so that a held row fails in counted runs too.
             db.execute("CREATE EXCEPTION PRICE_LOCKED 'The price of 1002 is locked'");
             db.execute("CREATE TRIGGER PLU_LOCK FOR MAS_PLU BEFORE UPDATE AS "
                        "BEGIN IF (NEW.M_CODE = '1002' AND NEW.M_Price = 9.99) THEN EXCEPTION PRICE_LOCKED; END");
@@ -147,7 +154,7 @@ TEST_P(PriceWriterTest, APriceNearTheNewOneIsPricedAgainNotTakenAsAlreadyChanged
     const char* codes[] = {"1001", "1002", "1003", "1004"};
     struct Form {
         const char* name;
-        bool trigger;  // in process a table with a trigger is written row by row, else in counted runs
+        bool trigger;
     };
     for (const Form form : {Form{"counted runs where they apply", false}, Form{"with a trigger", true}}) {
         SCOPED_TRACE(form.name);
@@ -188,8 +195,91 @@ TEST_P(PriceWriterTest, APriceNearTheNewOneIsPricedAgainNotTakenAsAlreadyChanged
     }
 }
 
+// Another program changed most of the rows after they were read: each kind
+// of outcome reaches its handler once per row, in the order the rows were
+// added, also where a second look found it ahead of rows not yet written.
+TEST_P(PriceWriterTest, AMassChangeIsToldRowByRowInTheOrderGiven)
+{
+    constexpr int kRows = 2600;  // more than a queue of typed blocks or a first packed block
+    constexpr int kUntouched = 100;
+    db.bulkInsert("INSERT INTO MAS_PLU (M_MENUCODE, M_CODE, M_Price, M_PROGRAM) VALUES ('01', ?, 10.60, '00000001')",
+                  kRows, [](firebird::PreparedStatement& insert, std::size_t i) {
+                      insert.setString(0, std::to_string(100000 + i));
+                  });
+    // Past the first rows, by the code's last digit: 0 this change already
+    // (10.7), 1 another price (21.20, priced again), 2 one the writer's caller
+    // leaves alone (30), 3 gone, 4 as it was read.
+    const std::string changed = "CAST(M_CODE AS INTEGER) >= " + std::to_string(100000 + kUntouched) +
+                                " AND MOD(CAST(M_CODE AS INTEGER), 5) = ";
+    db.execute("UPDATE MAS_PLU SET M_Price = 10.7 WHERE " + changed + "0");
+    db.execute("UPDATE MAS_PLU SET M_Price = 21.20 WHERE " + changed + "1");
+    db.execute("UPDATE MAS_PLU SET M_Price = 30 WHERE " + changed + "2");
+    db.execute("DELETE FROM MAS_PLU WHERE " + changed + "3");
+
+    firebird::KeyedLookup now(session, {"MAS_PLU",
+                                        {"M_MENUCODE", "M_CODE"},
+                                        {"TYPE OF COLUMN MAS_PLU.M_MENUCODE", "TYPE OF COLUMN MAS_PLU.M_CODE"},
+                                        {{"M_Price", "TYPE OF COLUMN MAS_PLU.M_Price"}}});
+    const auto judged = [&](const PriceWrite& write, std::optional<double> price) {
+        update::SecondLook look;
+        if (price == 10.6) return look;
+        if (price == 10.7) look.verdict = update::SecondLook::Verdict::AlreadyChanged;
+        else if (price == 21.2) look = {update::SecondLook::Verdict::Again, change(write.code, 21.2, "21.4")};
+        else look.verdict = update::SecondLook::Verdict::LeftAlone;
+        return look;
+    };
+    std::vector<std::string> looked;  // codes a second look was asked for
+    session.startTransaction(update::passTransaction());
+    update::PriceWriter w(
+        session, plus(), 1,
+        {[&](const PriceWrite& write, const StoredPrice& after) { told.push_back(write.code + " " + after.text()); },
+         [&](const PriceWrite& write) -> std::optional<PriceWrite> {
+             std::optional<double> price;
+             now.lookUp({{write.menuCode, write.code}}, [&](std::size_t, const firebird::FieldValue* v) {
+                 if (v) price = firebird::fieldDouble(v[0]);
+             });
+             const update::SecondLook look = judged(write, price);
+             if (look.verdict == update::SecondLook::Verdict::Again) return look.again;
+             told.push_back(write.code + " left");
+             return std::nullopt;
+         },
+         [&](const PriceWrite& write) { told.push_back(write.code + " already"); },
+         [&](const std::vector<PriceWrite>& ahead) {
+             std::vector<firebird::KeyedLookup::Key> keys;
+             for (const PriceWrite& write : ahead) {
+                 keys.emplace_back(write.menuCode, write.code);
+                 looked.push_back(write.code);
+             }
+             std::vector<update::SecondLook> looks(ahead.size());
+             now.lookUp(keys, [&](std::size_t k, const firebird::FieldValue* v) {
+                 looks[k] = judged(ahead[k], v ? std::optional(firebird::fieldDouble(v[0])) : std::nullopt);
+             });
+             return looks;
+         },
+         [&](const PriceWrite& write) { told.push_back(write.code + " left"); }},
+        GetParam());
+    for (int i = 0; i < kRows; ++i) w.add(change(std::to_string(100000 + i), 10.6, "10.7"));
+    w.flush();
+    session.commit();
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string code = std::to_string(100000 + i);
+        const char* outcomes[] = {" already", " 21.4", " left", " left", " 10.7"};
+        expected.push_back(code + (i < kUntouched ? " 10.7" : outcomes[i % 5]));
+    }
+    ASSERT_EQ(told, expected);
+    // Blocks look ahead in few calls; a row is looked at once.
+    if (GetParam() == WriteWay::Typed || GetParam() == WriteWay::Packed) {
+        EXPECT_FALSE(looked.empty());
+        EXPECT_EQ(std::set<std::string>(looked.begin(), looked.end()).size(), looked.size());
+    }
+    EXPECT_EQ(storedPrice("MAS_PLU", "01", std::to_string(100000 + kUntouched + 1)), 21.4);
+    EXPECT_EQ(storedPrice("MAS_PLU", "01", std::to_string(100000 + kUntouched + 2)), 30);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, PriceWriterTest,
-                         ::testing::Values(WriteWay::PerRow, WriteWay::Typed, WriteWay::Packed),
+                         ::testing::Values(WriteWay::PerRow, WriteWay::Counted, WriteWay::Typed, WriteWay::Packed),
                          pass_test::wayName);
 
 }  // namespace

@@ -73,6 +73,7 @@ inline std::string wayName(const ::testing::TestParamInfo<update::WriteWay>& inf
 {
     switch (info.param) {
     case update::WriteWay::PerRow: return "PerRow";
+    case update::WriteWay::Counted: return "CountedRuns";
     case update::WriteWay::Typed: return "TypedBlocks";
     case update::WriteWay::Packed: return "PackedBlocks";
     }

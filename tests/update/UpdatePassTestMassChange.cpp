@@ -80,7 +80,8 @@ TEST_P(MassChangeTest, EveryChangedRowMeetsItsRuleAndRowsKeepTheirOrder)
     EXPECT_EQ(report.tables[1].alreadyChanged, kRows / 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, MassChangeTest, ::testing::Values(WriteWay::PerRow, WriteWay::Typed, WriteWay::Packed),
+INSTANTIATE_TEST_SUITE_P(Ways, MassChangeTest, ::testing::Values(WriteWay::PerRow, WriteWay::Counted, WriteWay::Typed,
+                                                                     WriteWay::Packed),
                          pass_test::wayName);
 
 }  // namespace

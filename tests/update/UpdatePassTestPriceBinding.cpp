@@ -48,6 +48,7 @@ const char* wayName(update::WriteWay way)
 {
     switch (way) {
     case update::WriteWay::PerRow: return "per row";
+    case update::WriteWay::Counted: return "counted runs";
     case update::WriteWay::Typed: return "typed blocks";
     case update::WriteWay::Packed: return "packed blocks";
     }
@@ -178,7 +179,8 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
         const update::StoredPrice one = numeric ? update::StoredPrice::ofScaled(100, -2)
                                                 : update::StoredPrice::ofDouble(1);
 
-        for (const update::WriteWay way : {update::WriteWay::PerRow, update::WriteWay::Typed, update::WriteWay::Packed}) {
+        for (const update::WriteWay way : {update::WriteWay::PerRow, update::WriteWay::Counted, update::WriteWay::Typed,
+                                           update::WriteWay::Packed}) {
             SCOPED_TRACE(std::string(table) + " " + wayName(way));
             literal.runStatement(std::string("UPDATE ") + table + " SET M_Price = 1 WHERE M_CODE STARTING WITH 'B'");
             std::vector<std::string> reported;
@@ -189,8 +191,7 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
                  },
                  [](const update::PriceWrite&) { return std::nullopt; }},
                 way);
-            // In a transaction, as a pass writes: in process the per-row way
-            // then goes in counted runs, its stored values foreseen.
+            // In a transaction, as a pass writes: counted runs need one.
             session.startTransaction(update::passTransaction());
             for (const std::string& n : written) writer.add({"01", "B" + n, one, priceTexts[std::stoul(n)], {}});
             writer.flush();
@@ -236,7 +237,7 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
 }
 
 // A packed block spans its long parameters: a few thousand rows, one round
-// trip. Its parts are sized for the rows the writer is told of; told too few,
+// trip after the queue's short first block. Its parts are sized for the rows the writer is told of; told too few,
 // the rows that do not fit go in another execution, none lost.
 TEST_P(BatchedPriceBindingTest, ThousandsOfRowsGoInOnePackedBlock)
 {
@@ -268,10 +269,12 @@ TEST_P(BatchedPriceBindingTest, ThousandsOfRowsGoInOnePackedBlock)
             writer.add({"01", "R" + std::to_string(i), update::StoredPrice::ofDouble(c.from), newPrice.str(), {}});
         writer.flush();
         EXPECT_EQ(applied, int(kRows));
+        // A queue's first block is short (a mass change stops it at its first
+        // row); all the rest go in one.
         if (c.oneExecution)
-            EXPECT_EQ(writer.executions(), 1u);
+            EXPECT_EQ(writer.executions(), 2u);
         else
-            EXPECT_GT(writer.executions(), 1u);
+            EXPECT_GT(writer.executions(), 2u);
         insert.openSelect("SELECT COUNT(*) FROM TWIN_DOUBLE WHERE M_Price = " + newPrice.str());
         EXPECT_EQ(insert.columnAsString(0), std::to_string(kRows));
     }
