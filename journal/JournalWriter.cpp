@@ -101,6 +101,15 @@ void JournalWriter::priceChanged(const update::PriceChange& change)
     if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
 
+void JournalWriter::rowEnded(update::RowOutcome outcome, const update::PlannedRow& planned,
+                             const update::StoredPrice& before, const update::StoredPrice& after)
+{
+    const update::PriceTable& table = update::priceTables[planned.table];
+    if (outcome == update::RowOutcome::AlreadyChanged) foundChanged(table);
+    if ((outcome == update::RowOutcome::Applied || outcome == update::RowOutcome::Repriced) && after != before)
+        priceChanged({&table, planned.menuCode, planned.code, before, after});
+}
+
 void JournalWriter::foundChanged(const update::PriceTable& table) { ++info_.alreadyChanged[tableIndex(table)]; }
 
 void JournalWriter::writeTrailer()

@@ -13,7 +13,7 @@
 
 namespace journal {
 
-class JournalWriter : public update::PassRecorder {
+class JournalWriter : public update::PassRecorder, public update::PlanRecorder {
 public:
     // `info` gives the pass (kind, database, user, tax code, rates, program);
     // the file name, the start, the machine and the process are set here.
@@ -37,17 +37,21 @@ public:
     {
         foundChanged(table);
     }
+    // A changed row listed (priceChanged), one found changed already counted.
+    void rowEnded(update::RowOutcome outcome, const update::PlannedRow& planned, const update::StoredPrice& before,
+                  const update::StoredPrice& after) override;
     // The rows, the pass, its seal and "pending", on disk (file and folder) before the commit.
     void beforeCommit(const update::PassReport& report) override;
+    void beforeCommit() override { beforeCommit(update::PassReport{}); }
     // "committed"; a failure here leaves "pending", which the database resolves later.
     void committed() noexcept override;
     // The pass failed, was stopped, or had nothing to do: nothing was changed, and why.
-    void rolledBack(const std::string& why) noexcept;
+    void rolledBack(const std::string& why) noexcept override;
     // The pass failed (or stopped) on this session: rolled back, and why (the
     // reason it was cut for, if it was: DatabaseSession::cutReason), unless its
     // commit was cut off on the way; then nobody knows whether it committed,
     // and the journal stays "pending" for the database to decide on the next look.
-    void failed(const firebird::DatabaseSession& session, const std::string& why) noexcept;
+    void failed(const firebird::DatabaseSession& session, const std::string& why) noexcept override;
 
 private:
     void write(const std::string& text);
