@@ -14,10 +14,10 @@
 #include "journal/JournalFolder.h"
 #include "journal/JournalReader.h"
 #include "journal/JournalSeal.h"
-#include "journal/PriceConversion.h"
 #include "pricing/Errors.h"
 #include "pricing/PriceEnvironment.h"
 #include "update/RowPricing.h"
+#include "update/StoredValues.h"
 #include "update/UpdatePass.h"
 
 namespace journal {
@@ -44,7 +44,7 @@ std::uint64_t keyHash(const JournalRow& row)
     return std::hash<std::string>{}(key);
 }
 
-// The price columns' types and the engine's conversion, found once per table.
+// The price columns' types and what the engine stores in them, found once per table.
 class Tables {
 public:
     explicit Tables(firebird::DatabaseSession& session) : session_(session) {}
@@ -54,16 +54,16 @@ public:
         if (!columns_[t]) columns_[t].emplace(session_, update::priceTables[t]);
         return columns_[t]->column();
     }
-    EngineConversion& engine(std::size_t t)
+    update::StoredValues& stored(std::size_t t)
     {
-        if (!engines_[t]) engines_[t] = std::make_unique<EngineConversion>(session_, update::priceTables[t]);
-        return *engines_[t];
+        if (!stored_[t]) stored_[t] = std::make_unique<update::StoredValues>(session_, update::priceTables[t], column(t));
+        return *stored_[t];
     }
 
 private:
     firebird::DatabaseSession& session_;
     std::array<std::optional<CurrentPrice>, kTables> columns_;
-    std::array<std::unique_ptr<EngineConversion>, kTables> engines_;
+    std::array<std::unique_ptr<update::StoredValues>, kTables> stored_;
 };
 
 // A row's price text as an exact, finite value of its column; or why not.
@@ -106,10 +106,15 @@ public:
             // Beyond what a price can be (1e308): the pass itself would have failed on it.
             return "this change computes no price from price_before " + row.before + ": " + e.what();
         }
-        if (predictedStore(sent, tables_.column(t)) == after) return {};
-        ++result_.askedEngine;
+        // A forecast the journal agrees with is taken as proof as well: the
+        // pass journals only what the engine confirmed, and a forecast that
+        // missed would only let through a row whose price_after no revert
+        // finds in the database.
+        const update::Prediction predicted = update::predict(sent, tables_.column(t));
+        if (predicted.level != update::Prediction::Level::None && predicted.value == after) return {};
+        if (predicted.level != update::Prediction::Level::Certain) ++result_.askedEngine;
         try {
-            const update::StoredPrice stored = tables_.engine(t).of(sent);
+            const update::StoredPrice stored = tables_.stored(t).of(sent);
             if (stored == after) return {};
             return "price_after " + row.after + " is not what this change stores for price_before " + row.before +
                    " (it stores " + stored.text() + ")";

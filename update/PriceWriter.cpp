@@ -153,7 +153,7 @@ bool PriceWriter::countedRunsUsable()
 
 std::optional<StoredPrice> PriceWriter::certainStoredPrice(const PriceWrite& write) const
 {
-    if (write.exact.isNull()) return StoredPrice::certainOf(write.literal, write.guard);
+    if (write.exact.isNull()) return predict(write.literal, write.guard).certain();
     // A price bound in the column's own type is stored as it is.
     if (write.exact.kind() == write.guard.kind() && write.exact.scale() == write.guard.scale()) return write.exact;
     return std::nullopt;
@@ -351,7 +351,7 @@ PriceWriter::Run PriceWriter::runPacked(const std::vector<PriceWrite>& rows, std
     for (std::size_t i = start; i < rows.size() && expected.size() < kPackedRowsMax; ++i) {
         const PriceWrite& write = rows[i];
         const bool exact = !write.exact.isNull();
-        StoredPrice forecast = exact ? write.exact : StoredPrice::forecastOf(write.literal, write.guard).value_or(StoredPrice{});
+        StoredPrice forecast = exact ? write.exact : predict(write.literal, write.guard).value;
         packed.clear();
         const bool fits = exact == blockTakesExactPrices_ && binaryKind(write.guard) == binaryColumn_ &&
                           appendPackedField(packed, write.menuCode) && appendPackedField(packed, write.code) &&

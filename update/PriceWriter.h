@@ -156,7 +156,7 @@ private:
     void report(const PriceWrite& write, char status, const StoredPrice& stored);
     void writeRow(PriceWrite write, Clock::time_point waitingSince);
     // Counted runs: in process, a row whose stored price is certain
-    // beforehand (StoredPrice::certainOf) costs the engine no returned value.
+    // beforehand (update::predict) costs the engine no returned value.
     // Up to kCountedRunRows such rows are written with plain guarded updates
     // after a savepoint, a block of them per call into the engine with the
     // certain price bound in the column's own type (countedBlock in

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -17,24 +18,54 @@
 namespace update {
 namespace {
 
-// "12.50" at scale -2 -> 1250: the text's exact value at the column's scale;
-// nullopt when it has more (nonzero) decimals than the scale or does not fit.
-std::optional<std::int64_t> parseScaled(const std::string& text, int scale)
+// digits x 10^scale at another scale, rounded half away from zero by the
+// first digit dropped when `round`; nullopt when a digit would be dropped
+// without `round`, or the value does not fit.
+struct Rescaled {
+    std::int64_t digits;
+    bool rounded;
+};
+std::optional<Rescaled> rescaled(std::int64_t digits, int scale, int toScale, bool round)
 {
-    const std::optional<ExactNumeric> exact = exactNumericOf(text);
-    if (!exact) return std::nullopt;
-    std::int64_t digits = exact->digits;
-    for (int s = exact->scale; s < scale; ++s) {  // drop decimals the column does not keep
-        if (digits % 10 != 0) return std::nullopt;
+    bool rounded = false;
+    for (; scale < toScale; ++scale) {
+        const std::int64_t rest = digits % 10;
         digits /= 10;
+        if (rest == 0) continue;
+        if (!round) return std::nullopt;
+        rounded = true;
+        if (scale + 1 == toScale && (rest >= 5 || rest <= -5)) digits += rest > 0 ? 1 : -1;
     }
-    for (int s = exact->scale; s > scale; --s) {  // pad to the column's decimals
+    for (; scale > toScale; --scale) {
         if (digits > std::numeric_limits<std::int64_t>::max() / 10 ||
             digits < std::numeric_limits<std::int64_t>::min() / 10)
             return std::nullopt;
         digits *= 10;
     }
-    return digits;
+    return Rescaled{digits, rounded};
+}
+
+// "1.5E-7" is 15 x 10^-8: a plain decimal's digits and decimals, then its
+// exponent, if any.
+struct Decimal {
+    ExactNumeric exact;
+    bool exponent;
+};
+std::optional<Decimal> decimalOf(const std::string& text)
+{
+    const std::size_t e = text.find_first_of("eE");
+    std::optional<ExactNumeric> exact = exactNumericOf(e == std::string::npos ? text : text.substr(0, e));
+    if (!exact) return std::nullopt;
+    if (e == std::string::npos) return Decimal{*exact, false};
+    int exponent = 0;
+    const char* begin = text.data() + e + 1;
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto result = std::from_chars(begin, end, exponent);
+    if (begin == end || result.ec != std::errc{} || result.ptr != end || exponent > 400 || exponent < -400)
+        return std::nullopt;
+    exact->scale += exponent;
+    return Decimal{*exact, true};
 }
 
 template <typename T>
@@ -67,75 +98,56 @@ bool roundsToNearest()
 #endif
 }
 
-}  // namespace
-
-std::optional<StoredPrice> StoredPrice::certainOf(const std::string& literal, const StoredPrice& column)
+// A floating column: the double the engine makes of the literal, and how sure.
+std::optional<Prediction> predictDouble(const std::string& literal)
 {
-    switch (column.kind_) {
-    case Kind::Double:
-    case Kind::Float: {
-        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        static_assert(std::size(kPowersOfTen) == kCertainDecimalsMax + 1);
-        constexpr std::int64_t kExactDigitsMax = std::int64_t{1} << 53;
-        const std::optional<ExactNumeric> exact = exactNumericOf(literal);
-        if (!exact || exact->scale < -kCertainDecimalsMax || exact->digits > kExactDigitsMax ||
-            exact->digits < -kExactDigitsMax || !roundsToNearest())
-            return std::nullopt;
-        // Both operands exact, so the quotient is the double nearest to the literal.
-        const double value = static_cast<double>(exact->digits) / kPowersOfTen[-exact->scale];
-        return column.kind_ == Kind::Double ? ofDouble(value) : ofFloat(static_cast<float>(value));
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static_assert(std::size(kPowersOfTen) == kCertainDecimalsMax + 1);
+    constexpr std::int64_t kExactDigitsMax = std::int64_t{1} << 53;
+    if (const std::optional<ExactNumeric> exact = exactNumericOf(literal)) {
+        if (exact->scale >= -kCertainDecimalsMax && exact->digits <= kExactDigitsMax &&
+            exact->digits >= -kExactDigitsMax && roundsToNearest())
+            // Both operands exact, so the quotient is the double nearest to the literal.
+            return Prediction{Prediction::Level::Certain,
+                              StoredPrice::ofDouble(static_cast<double>(exact->digits) / kPowersOfTen[-exact->scale])};
+        // The bound exact numeric, as the engine turns it into a double.
+        return Prediction{Prediction::Level::Forecast,
+                          StoredPrice::ofDouble(firebird::scaledToDouble(exact->digits, exact->scale))};
     }
-    case Kind::Scaled:
-        if (const auto digits = parseScaled(literal, column.scale_)) return ofScaled(*digits, column.scale_);
-        return std::nullopt;
-    case Kind::Null: return std::nullopt;
-    }
-    return std::nullopt;
+    const std::optional<double> value = parseFloating<double>(literal);  // text, the engine converts it
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return Prediction{Prediction::Level::Forecast, StoredPrice::ofDouble(*value)};
 }
 
-std::optional<StoredPrice> StoredPrice::forecastOf(const std::string& literal, const StoredPrice& column)
+}  // namespace
+
+Prediction predict(const std::string& literal, const StoredPrice& column)
 {
-    switch (column.kind_) {
-    case Kind::Double:
-        if (const auto value = parseFloating<double>(literal)) return ofDouble(*value);
-        return std::nullopt;
-    case Kind::Float:
-        if (const auto value = parseFloating<double>(literal)) return ofFloat(static_cast<float>(*value));
-        return std::nullopt;
-    case Kind::Scaled: {
-        // "1.5E-7" is 15 x 10^-8: the digits, their decimals, then the exponent.
-        const std::size_t e = literal.find_first_of("eE");
-        const std::optional<ExactNumeric> exact = exactNumericOf(literal.substr(0, e));
-        if (!exact) return std::nullopt;
-        std::int64_t digits = exact->digits;
-        int scale = exact->scale;
-        if (e != std::string::npos) {
-            int exponent = 0;
-            const char* begin = literal.data() + e + 1;
-            const char* end = literal.data() + literal.size();
-            if (begin != end && *begin == '+') ++begin;
-            const auto result = std::from_chars(begin, end, exponent);
-            if (begin == end || result.ec != std::errc{} || result.ptr != end || exponent > 400 || exponent < -400)
-                return std::nullopt;
-            scale += exponent;
+    switch (column.kind()) {
+    case StoredPrice::Kind::Double:
+        if (const auto predicted = predictDouble(literal)) return *predicted;
+        break;
+    case StoredPrice::Kind::Float:
+        // The engine makes the double, then narrows it to the column's float.
+        if (const auto predicted = predictDouble(literal)) {
+            const auto value = static_cast<float>(predicted->value.toDouble());
+            if (std::isfinite(value)) return Prediction{predicted->level, StoredPrice::ofFloat(value)};
         }
-        for (; scale < column.scale_; ++scale) {  // the first digit dropped decides
-            const std::int64_t rest = digits % 10;
-            digits /= 10;
-            if (scale + 1 == column.scale_ && (rest >= 5 || rest <= -5)) digits += rest > 0 ? 1 : -1;
-        }
-        for (; scale > column.scale_; --scale) {
-            if (digits > std::numeric_limits<std::int64_t>::max() / 10 ||
-                digits < std::numeric_limits<std::int64_t>::min() / 10)
-                return std::nullopt;
-            digits *= 10;
-        }
-        return ofScaled(digits, column.scale_);
+        break;
+    case StoredPrice::Kind::Scaled: {
+        const std::optional<Decimal> decimal = decimalOf(literal);
+        if (!decimal) break;
+        const auto digits = rescaled(decimal->exact.digits, decimal->exact.scale, column.scale(), true);
+        if (!digits) break;  // beyond what the column holds: the engine refuses it
+        // A text (an exponent) is the engine's to convert; so is rounding.
+        const bool certain = !decimal->exponent && !digits->rounded;
+        return Prediction{certain ? Prediction::Level::Certain : Prediction::Level::Forecast,
+                          StoredPrice::ofScaled(digits->digits, column.scale())};
     }
-    case Kind::Null: break;
+    case StoredPrice::Kind::Null: break;
     }
-    return std::nullopt;
+    return {};
 }
 
 StoredPrice StoredPrice::ofDouble(double value)
@@ -197,9 +209,13 @@ std::optional<StoredPrice> StoredPrice::parse(const std::string& text, const Sto
     case Kind::Float:
         if (auto value = parseFloating<float>(text)) return ofFloat(*value);
         return std::nullopt;
-    case Kind::Scaled:
-        if (auto digits = parseScaled(text, column.scale_)) return ofScaled(*digits, column.scale_);
+    case Kind::Scaled: {
+        const std::optional<ExactNumeric> exact = exactNumericOf(text);
+        if (!exact) return std::nullopt;
+        if (auto digits = rescaled(exact->digits, exact->scale, column.scale_, false))
+            return ofScaled(digits->digits, column.scale_);
         return std::nullopt;
+    }
     case Kind::Null: break;
     }
     return std::nullopt;

@@ -37,24 +37,6 @@ public:
     // it is no exact value of that kind (not a number, too many decimals).
     static std::optional<StoredPrice> parse(const std::string& text, const StoredPrice& column);
 
-    // What the engine is expected to store for a price literal (see
-    // PriceLiteral.h) in a column of `column`'s kind: a double read from the
-    // text, a NUMERIC rounded half away from zero to its scale. Only a
-    // forecast, for the engine to confirm; nullopt when there is none.
-    static std::optional<StoredPrice> forecastOf(const std::string& literal, const StoredPrice& column);
-
-    // What the engine stores, beyond doubt, for a price literal bound as
-    // PriceLiteral.h binds it (its exact numeric) into a column of `column`'s
-    // kind, so that nobody need ask it; nullopt where only the engine can tell:
-    //   "534.09"    DOUBLE PRECISION -> 53409 / 100, the one correctly rounded
-    //               division the engine makes (digits below 2^53, at most
-    //               kCertainDecimalsMax decimals, rounding to nearest)
-    //   "534.09"    FLOAT            -> that double rounded to a float
-    //   "10.7"      NUMERIC(15,2)    -> 1070 x 10^-2
-    //   "5.029"     NUMERIC(15,2)    -> nullopt (the engine rounds)
-    //   "1E-5"      any              -> nullopt (sent as text)
-    static std::optional<StoredPrice> certainOf(const std::string& literal, const StoredPrice& column);
-    static constexpr int kCertainDecimalsMax = 15;
 
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }
@@ -79,5 +61,33 @@ private:
     int scale_ = 0;
     std::int64_t digits_ = 0;  // the bits of a double or float, or the scaled digits
 };
+
+// What the engine stores for a price literal bound as PriceLiteral.h binds it
+// (an exact numeric, else its text) into a column of `column`'s kind:
+//   Certain   beyond doubt, so that nobody need ask the engine
+//   Forecast  a guess, for the engine to confirm
+//   None      no guess (not a number, beyond what the column holds)
+//   "534.09"    DOUBLE PRECISION -> Certain 53409 / 100, the one correctly
+//               rounded division the engine makes (digits below 2^53, at most
+//               kCertainDecimalsMax decimals, this thread rounding to nearest)
+//   "534.09"    FLOAT            -> Certain: that double rounded to a float
+//   "1E-5"      DOUBLE, FLOAT    -> Forecast: the text's nearest value (sent as text)
+//   "10.7"      NUMERIC(15,2)    -> Certain 1070 x 10^-2
+//   "5.025"     NUMERIC(15,2)    -> Forecast 503 x 10^-2 (half away from zero)
+//   "1.5E-7"    NUMERIC(15,2)    -> Forecast 0 x 10^-2
+//   "abc"       any              -> None
+struct Prediction {
+    enum class Level : std::uint8_t { None, Forecast, Certain };
+    Level level = Level::None;
+    StoredPrice value;  // null for None
+
+    // The value where it is Certain.
+    std::optional<StoredPrice> certain() const
+    {
+        return level == Level::Certain ? std::optional<StoredPrice>(value) : std::nullopt;
+    }
+};
+Prediction predict(const std::string& literal, const StoredPrice& column);
+inline constexpr int kCertainDecimalsMax = 15;
 
 }  // namespace update

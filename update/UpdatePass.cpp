@@ -5,12 +5,11 @@
 #include "pricing/Errors.h"
 #include "pricing/PriceEnvironment.h"
 #include "update/PlanExecutor.h"
-#include "update/PriceLiteral.h"
 #include "update/SpilledRows.h"
+#include "update/StoredValues.h"
 #include "update/RowPricing.h"
 
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace update {
@@ -19,44 +18,6 @@ namespace {
 class NoRecorder : public PassRecorder {
 public:
     void priceChanged(const PriceChange&) override {}
-};
-
-// What the engine stores for new prices in one table's price column: each
-// distinct price text worked out once, taken as certain where it is, else
-// asked of the engine.
-class StoredValues {
-public:
-    StoredValues(firebird::DatabaseSession& session, const PriceTable& table, const StoredPrice& column)
-        : session_(session), table_(table), column_(column)
-    {
-    }
-    void want(const std::string& literal) { of(literal); }
-    void fetch() {}
-    StoredPrice of(const std::string& literal)
-    {
-        if (const auto known = values_.find(literal); known != values_.end()) return known->second;
-        StoredPrice value;
-        if (const auto certain = StoredPrice::certainOf(literal, column_)) {
-            value = *certain;
-        } else {
-            if (!conversion_)
-                conversion_.emplace(session_, std::string("EXECUTE BLOCK (p TYPE OF COLUMN ") + table_.name +
-                                                  ".M_Price = ?) RETURNS (a TYPE OF COLUMN " + table_.name +
-                                                  ".M_Price) AS BEGIN a = :p; SUSPEND; END");
-            bindPriceLiteral(*conversion_, 0, literal);
-            conversion_->execute();
-            value = StoredPrice::of(conversion_->columnValue(0));
-        }
-        if (values_.size() < RowPricing::kRememberedPricesMax) values_.emplace(literal, value);
-        return value;
-    }
-
-private:
-    firebird::DatabaseSession& session_;
-    const PriceTable& table_;
-    StoredPrice column_;
-    std::optional<firebird::PreparedStatement> conversion_;
-    std::unordered_map<std::string, StoredPrice> values_;
 };
 
 // The plan, each table's rows on disk from the read to the writing; none for

@@ -1,13 +1,14 @@
 // The revert's check predicts what the engine stores for the text the pass
-// sends; these prove the prediction equal to the engine's own conversion on a
-// wide set of prices, and to what a real pass stored, in both column types.
+// sends; these prove the prediction (certain or forecast) equal to the
+// engine's own conversion on a wide set of prices, and to what a real pass
+// stored, in both column types.
 #include "JournalTestFixture.h"
 
 #include <random>
 
 #include "journal/JournalCheck.h"
-#include "journal/PriceConversion.h"
 #include "update/RowPricing.h"
+#include "update/StoredValues.h"
 
 namespace {
 
@@ -38,22 +39,27 @@ std::vector<double> widePrices(PriceColumn column)
 
 TEST_P(PriceConversionTest, ThePredictionIsWhatTheEngineStores)
 {
-    journal::EngineConversion engine(session, update::priceTables[1]);
     const update::StoredPrice column = update::StoredPrice::zeroOf(
         GetParam() == PriceColumn::Double ? firebird::FieldKind::Double : firebird::FieldKind::Int64,
         GetParam() == PriceColumn::Double ? 0 : -2);
+    update::StoredValues engine(session, update::priceTables[1], column);
     int compared = 0;
     for (const auto& [oldRate, newRate] : {std::pair{"6", "7"}, std::pair{"19", "21"}, std::pair{"0", "25"}}) {
         update::PassSettings settings{oldRate, newRate, "1"};
         const update::RowPricing pricing(session, settings);
+        std::vector<std::string> texts;
         for (const double price : widePrices(GetParam())) {
             const update::StoredPrice before = GetParam() == PriceColumn::Double
                                                    ? update::StoredPrice::ofDouble(price)
                                                    : update::StoredPrice::ofScaled(std::llround(price * 100), -2);
-            const std::string sent = pricing.newPriceText(before);
-            const auto predicted = journal::predictedStore(sent, column);
-            ASSERT_TRUE(predicted) << sent;
-            ASSERT_EQ(predicted->text(), engine.of(sent).text()) << "sent " << sent;
+            texts.push_back(pricing.newPriceText(before));
+            engine.want(texts.back());
+        }
+        engine.fetch();
+        for (const std::string& sent : texts) {
+            const update::Prediction predicted = update::predict(sent, column);
+            ASSERT_NE(predicted.level, update::Prediction::Level::None) << sent;
+            ASSERT_EQ(predicted.value.text(), engine.of(sent).text()) << "sent " << sent;
             ++compared;
         }
     }

@@ -52,35 +52,52 @@ TEST(StoredPriceTest, TextIsReadInTheColumnsOwnTypeOrRefused)
     EXPECT_EQ(StoredPrice::ofScaled(503, -2).toDouble(), 5.03);
 }
 
-// What the engine stores for a price literal, where that is certain without
-// asking it; the writing tests check the same against the engine itself.
-TEST(StoredPriceTest, CertainStoredValueOfALiteral)
+// What the engine stores for a price literal, and how sure that is; the
+// exactness tests (StoredValuesTest) prove the same against the engine.
+TEST(StoredPriceTest, PredictionOfALiteral)
 {
+    using Level = update::Prediction::Level;
     const StoredPrice real = StoredPrice::ofDouble(1);
     const StoredPrice single = StoredPrice::ofFloat(1);
     const StoredPrice numeric = StoredPrice::ofScaled(100, -2);
     struct Case {
         const char* literal;
         const StoredPrice& column;
-        std::optional<StoredPrice> stored;
+        Level level;
+        StoredPrice stored;
     };
     const Case cases[] = {
-        {"534.09", real, StoredPrice::ofDouble(534.09)},
-        {"5.029000000000001", real, StoredPrice::ofDouble(5.029000000000001)},
-        {"-2.675", real, StoredPrice::ofDouble(-2.675)},
-        {"0.000000000000001", real, StoredPrice::ofDouble(1e-15)},
-        {"0.0000000000000001", real, std::nullopt},  // more decimals than certain
-        {"9007199254740993", real, std::nullopt},    // more digits than a double holds
-        {"1E-5", real, std::nullopt},                // sent as text
-        {"534.09", single, StoredPrice::ofFloat(534.09f)},
-        {"10.7", numeric, StoredPrice::ofScaled(1070, -2)},
-        {"10.700", numeric, StoredPrice::ofScaled(1070, -2)},
-        {"5.029", numeric, std::nullopt},  // the engine rounds
-        {"abc", numeric, std::nullopt},
+        {"534.09", real, Level::Certain, StoredPrice::ofDouble(534.09)},
+        {"5.029000000000001", real, Level::Certain, StoredPrice::ofDouble(5.029000000000001)},
+        {"-2.675", real, Level::Certain, StoredPrice::ofDouble(-2.675)},
+        {"0.000000000000001", real, Level::Certain, StoredPrice::ofDouble(1e-15)},
+        {"0.0000000000000001", real, Level::Forecast, StoredPrice::ofDouble(1e-16)},  // more decimals than certain
+        {"9007199254740993", real, Level::Forecast, StoredPrice::ofDouble(9007199254740992.0)},  // beyond 2^53
+        {"1E-5", real, Level::Forecast, StoredPrice::ofDouble(1e-5)},  // sent as text
+        {"1e400", real, Level::None, {}},
+        {"534.09", single, Level::Certain, StoredPrice::ofFloat(534.09f)},
+        // the engine's double (1 + 2^-24), then a float: not the float nearest the text
+        {"1.0000000596046448", single, Level::Forecast, StoredPrice::ofFloat(1.0f)},
+        {"0.1", single, Level::Certain, StoredPrice::ofFloat(0.1f)},
+        {"1.5E-7", single, Level::Forecast, StoredPrice::ofFloat(1.5e-7f)},
+        {"1E39", single, Level::None, {}},  // beyond a float
+        {"10.7", numeric, Level::Certain, StoredPrice::ofScaled(1070, -2)},
+        {"10.700", numeric, Level::Certain, StoredPrice::ofScaled(1070, -2)},
+        {"5.029", numeric, Level::Forecast, StoredPrice::ofScaled(503, -2)},  // the engine rounds
+        {"5.025", numeric, Level::Forecast, StoredPrice::ofScaled(503, -2)},
+        {"-5.025", numeric, Level::Forecast, StoredPrice::ofScaled(-503, -2)},
+        {"5.0249", numeric, Level::Forecast, StoredPrice::ofScaled(502, -2)},
+        {"1.5E-7", numeric, Level::Forecast, StoredPrice::ofScaled(0, -2)},
+        {"1E15", numeric, Level::Forecast, StoredPrice::ofScaled(100000000000000000, -2)},
+        {"1.23456789012346E17", numeric, Level::None, {}},  // beyond what the column holds
+        {"abc", numeric, Level::None, {}},
+        {"abc", real, Level::None, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.literal);
-        EXPECT_EQ(StoredPrice::certainOf(c.literal, c.column), c.stored);
+        const update::Prediction predicted = update::predict(c.literal, c.column);
+        EXPECT_EQ(predicted.level, c.level);
+        EXPECT_EQ(predicted.value, c.stored);
     }
 }
 
