@@ -101,6 +101,7 @@ public:
     }
     bool next(update::PlannedRow& planned) override
     {
+        if (!rows_) return false;
         const char* name = update::priceTables[table_].name;
         while (rows_->next(row_))
             if (row_.table == name) {
@@ -108,7 +109,9 @@ public:
                            exactPrice(row_.before, *columns_[table_], row_)};
                 return true;
             }
-        if (rows_->rowsDigest() != journal_.checkedRows)
+        const bool asChecked = rows_->rowsDigest() == journal_.checkedRows;
+        rows_.reset();  // the file is not held open while it is marked reverted
+        if (!asChecked)
             throw RevertRefused(journal_.file.filename().string() +
                                 " was changed while it was being reverted; nothing was changed.");
         return false;

@@ -193,7 +193,7 @@ void PlanExecutor::prepareTables()
     }
 }
 
-PlanOutcome PlanExecutor::write()
+bool PlanExecutor::write()
 {
     if (settings_.writingIsAPhase) observer_.phaseStarted(PassPhase::Writing);
     for (const std::unique_ptr<Table>& table : tables_) {
@@ -204,12 +204,12 @@ PlanOutcome PlanExecutor::write()
         for (PlannedRow row; plan_.next(row);) {
             table->flight.push_back({row, false, false, {}});
             table->writer->add(writeOf(row));
-            if (observer_.stopRequested()) return PlanOutcome::Stopped;
+            if (observer_.stopRequested()) return false;
         }
         table->writer->flush();
         table->writer.reset();
     }
-    return observer_.stopRequested() ? PlanOutcome::Stopped : PlanOutcome::Committed;
+    return !observer_.stopRequested();
 }
 
 // Prepared statements end before the transaction does.
@@ -221,19 +221,17 @@ void PlanExecutor::endWriting()
 
 PlanOutcome PlanExecutor::run()
 {
-    PlanOutcome outcome = PlanOutcome::Committed;
     try {
         session_.startTransaction(passTransaction());
         prepare();
-        outcome = write();
+        const bool written = write();
         endWriting();
-        std::string unchanged;
-        if (outcome == PlanOutcome::Committed && settings_.unchangedNote) unchanged = settings_.unchangedNote(counts_);
-        if (outcome == PlanOutcome::Stopped) {
+        if (!written) {
             session_.rollback();
             recorder_.failed(session_, settings_.stoppedNote);
-            return outcome;
+            return PlanOutcome::Stopped;
         }
+        const std::string unchanged = settings_.unchangedNote ? settings_.unchangedNote(counts_) : std::string();
         if (!unchanged.empty()) {
             session_.rollback();
             recorder_.rolledBack(unchanged);
@@ -253,7 +251,7 @@ PlanOutcome PlanExecutor::run()
     }
     // Committed: whatever happens from here on, the prices are changed.
     recorder_.committed();
-    return outcome;
+    return PlanOutcome::Committed;
 }
 
 void recordFailure(PlanRecorder& recorder, const firebird::DatabaseSession& session) noexcept

@@ -132,7 +132,8 @@ public:
 private:
     struct Table;
     void prepareTables();
-    PlanOutcome write();
+    // False when stopped.
+    bool write();
     void endWriting();
 
     firebird::DatabaseSession& session_;
