@@ -151,6 +151,14 @@ update::PlanSource& JournalWriter::plan()
 void JournalWriter::rowEnded(update::RowOutcome outcome, const update::PlannedRow& planned,
                              const update::StoredPrice& before, const update::StoredPrice& after)
 {
+    if (!planning_) {
+        // No plan: the journal lists what changed.
+        const update::PriceTable& table = update::priceTables[planned.table];
+        if (outcome == update::RowOutcome::AlreadyChanged) foundChanged(table);
+        if ((outcome == update::RowOutcome::Applied || outcome == update::RowOutcome::Repriced) && after != before)
+            priceChanged({&table, planned.menuCode, planned.code, before, after});
+        return;
+    }
     const std::size_t t = planned.table;
     bool inOrder = planComplete_ && !sealed_ && t < std::size(update::priceTables) && t >= endedTable_ && ended_[t] < planned_[t].rows;
     for (std::size_t k = endedTable_; inOrder && k < t; ++k) inOrder = ended_[k] == planned_[k].rows;

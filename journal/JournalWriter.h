@@ -15,7 +15,7 @@
 
 namespace journal {
 
-class JournalWriter : public update::PassRecorder {
+class JournalWriter : public update::PassRecorder, public update::PlanRecorder, public update::PlanStore {
 public:
     // `info` gives the pass (kind, database, user, tax code, rates, program);
     // the file name, the start, the machine and the process are set here.
@@ -40,19 +40,28 @@ public:
     void planRow(const update::PlannedRow& row);
     // After the last planned row: the plan is in the file (written, not synced).
     void planComplete();
+    // A pass's plan store: planRow(), then planComplete() and plan().
+    void add(const update::PlannedRow& row) override { planRow(row); }
+    update::PlanSource& complete() override
+    {
+        planComplete();
+        return plan();
+    }
     // The plan read back from the file, table by table (PlanStream.h); only
     // after planComplete(). Valid while this lives.
     update::PlanSource& plan();
     // How a planned row ended, told for every one in plan order by the
     // executor: `before` what it held, `after` what it holds now (Null where
-    // not read). Applied: nothing is written, unless `before` or `after` is
+    // not read). A journal without a plan (a revert's) lists the row when its
+    // price changed and counts one found changed already. With a plan:
+    // Applied: nothing is written, unless `before` or `after` is
     // known and differs from the plan: then it is journaled as repriced, the
     // prices it really changed from and to. Repriced: a "#row_repriced"
     // record with them. AlreadyChanged (it held `planned.stored`), LeftAlone
     // (it held `before`; Null: gone): a record naming the row. Throws
     // JournalError when it cannot be written, or for a row told out of the plan's order.
     void rowEnded(update::RowOutcome outcome, const update::PlannedRow& planned, const update::StoredPrice& before,
-                  const update::StoredPrice& after);
+                  const update::StoredPrice& after) override;
 
     void priceChanged(const update::PriceChange& change) override;
     // A row found already holding what this change stores: counted, not listed.
@@ -63,15 +72,16 @@ public:
     }
     // The rows, the pass, its seal and "pending", on disk (file and folder) before the commit.
     void beforeCommit(const update::PassReport& report) override;
+    void beforeCommit() override { beforeCommit(update::PassReport{}); }
     // "committed"; a failure here leaves "pending", which the database resolves later.
     void committed() noexcept override;
     // The pass failed, was stopped, or had nothing to do: nothing was changed, and why.
-    void rolledBack(const std::string& why) noexcept;
+    void rolledBack(const std::string& why) noexcept override;
     // The pass failed (or stopped) on this session: rolled back, and why (the
     // reason it was cut for, if it was: DatabaseSession::cutReason), unless its
     // commit was cut off on the way; then nobody knows whether it committed,
     // and the journal stays "pending" for the database to decide on the next look.
-    void failed(const firebird::DatabaseSession& session, const std::string& why) noexcept;
+    void failed(const firebird::DatabaseSession& session, const std::string& why) noexcept override;
 
 private:
     void write(const std::string& text);

@@ -11,19 +11,7 @@ update::PassReport runJournaledPass(firebird::DatabaseSession& session,
                                     const update::PassSettings& settings, update::PassObserver& observer,
                                     JournalWriter& journal)
 {
-    try {
-        const update::PassReport report = update::runUpdatePass(session, settings, observer, journal);
-        if (report.outcome == update::PassOutcome::Stopped) journal.failed(session, "stopped before the end");
-        if (report.outcome == update::PassOutcome::AlreadyChanged)
-            journal.rolledBack(kAlreadyChangedNote);
-        return report;
-    } catch (const std::exception& failure) {
-        journal.failed(session, failure.what());
-        throw;
-    } catch (...) {
-        journal.rolledBack("unexpected failure");
-        throw;
-    }
+    return update::runUpdatePass(session, settings, observer, static_cast<update::PlanRecorder&>(journal), &journal);
 }
 
 update::PassReport runJournaledPass(firebird::DatabaseSession& session,

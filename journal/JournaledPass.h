@@ -11,8 +11,7 @@
 namespace journal {
 
 // Why a pass that found its whole change made already changed nothing.
-inline constexpr const char* kAlreadyChangedNote =
-    "nothing was changed by this pass: every price already had this change, made by another pass";
+inline constexpr const char* kAlreadyChangedNote = update::kAlreadyChangedNote;
 
 // Runs the pass into a journal already started (see RepeatGuard.h). The
 // journal records the outcome: committed, or rolled back with the reason (a

@@ -1,5 +1,6 @@
 #include "journal/Revert.h"
 
+#include <array>
 #include <optional>
 
 #include "firebird/DatabaseAddress.h"
@@ -11,7 +12,7 @@
 #include "journal/PricesNow.h"
 #include "journal/RepeatGuard.h"
 #include "pricing/PriceEnvironment.h"
-#include "update/PriceWriter.h"
+#include "update/PlanExecutor.h"
 #include "update/StoredPrice.h"
 #include "update/UpdatePass.h"
 
@@ -65,11 +66,149 @@ update::StoredPrice exactPrice(const std::string& text, const update::StoredPric
                         "nothing was changed.");
 }
 
-std::string nothingToPutBack(const RevertResult& result)
+std::string nothingToPutBack(const update::PlanCounts& counts)
 {
-    return "nothing to put back: " + std::to_string(result.alreadyReverted) + " prices already held their old price, " +
-           std::to_string(result.leftAloneCount) + " had changed since";
+    std::int64_t written = 0, already = 0, leftAlone = 0;
+    for (const update::TableOutcomes& table : counts) {
+        written += table.written;
+        already += table.alreadyChanged;
+        leftAlone += table.leftAlone;
+    }
+    if (written > 0) return {};
+    return "nothing to put back: " + std::to_string(already) + " prices already held their old price, " +
+           std::to_string(leftAlone) + " had changed since";
 }
+
+// The revert's plan: the journal's rows reversed (the guard is the price its
+// pass stored, the value to store the one it replaced), table by table in the
+// pass's order, each table's rows in the journal's order: the order its pass
+// wrote them in, so that a revert and a pass of one database (or two
+// reverts) meet their shared rows in the same order and never wait for each
+// other in a circle. Read again from the file for each table; the rows must
+// be those that were checked.
+class JournalPlan : public update::PlanSource {
+public:
+    JournalPlan(const JournalInfo& journal, firebird::DatabaseSession& session) : journal_(journal), session_(session)
+    {
+    }
+
+    std::uint64_t rowsOf(std::size_t table) const override { return journal_.rows[table]; }
+    void startTable(std::size_t table) override
+    {
+        table_ = table;
+        if (!columns_[table]) columns_[table] = CurrentPrice(session_, update::priceTables[table]).column();
+        rows_.emplace(journal_.file);
+    }
+    bool next(update::PlannedRow& planned) override
+    {
+        if (!rows_) return false;
+        const char* name = update::priceTables[table_].name;
+        while (rows_->next(row_))
+            if (row_.table == name) {
+                planned = {table_, row_.menuCode, row_.code, exactPrice(row_.after, *columns_[table_], row_),
+                           exactPrice(row_.before, *columns_[table_], row_)};
+                return true;
+            }
+        const bool asChecked = rows_->rowsDigest() == journal_.checkedRows;
+        rows_.reset();  // the file is not held open while it is marked reverted
+        if (!asChecked)
+            throw RevertRefused(journal_.file.filename().string() +
+                                " was changed while it was being reverted; nothing was changed.");
+        return false;
+    }
+
+private:
+    const JournalInfo& journal_;
+    firebird::DatabaseSession& session_;
+    std::array<std::optional<update::StoredPrice>, std::size(update::priceTables)> columns_;
+    std::size_t table_ = 0;
+    std::optional<JournalRows> rows_;
+    JournalRow row_;
+};
+
+// A row whose guard missed: put back already (by another revert, or a
+// backup), or left alone; one that holds the pass's price again is written.
+class RevertRules : public update::MissRules {
+public:
+    explicit RevertRules(firebird::DatabaseSession& session) : session_(session) {}
+
+    void judge(const update::PriceTable& table, const std::vector<update::PlannedRow>& rows,
+               std::vector<update::MissVerdict>& verdicts) override
+    {
+        const std::size_t t = static_cast<std::size_t>(&table - update::priceTables);
+        std::vector<std::optional<update::StoredPrice>> now;
+        if (rows.size() == 1) {
+            if (!current_[t]) current_[t].emplace(session_, table);
+            now.push_back(current_[t]->of(rows[0].menuCode, rows[0].code));
+        } else {
+            std::vector<PricesNow::Key> keys;
+            keys.reserve(rows.size());
+            for (const update::PlannedRow& row : rows) keys.emplace_back(row.menuCode, row.code);
+            if (!pricesNow_[t]) pricesNow_[t].emplace(session_, table);
+            now = pricesNow_[t]->of(keys);
+        }
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            update::MissVerdict& verdict = verdicts[k];
+            verdict.now = now[k].value_or(update::StoredPrice{});
+            if (now[k] && *now[k] == rows[k].guard) verdict.outcome = update::RowOutcome::Applied;
+            else if (now[k] && *now[k] == rows[k].stored) verdict.outcome = update::RowOutcome::AlreadyChanged;
+            else verdict.outcome = update::RowOutcome::LeftAlone;
+        }
+    }
+
+    void writingEnded() override
+    {
+        for (auto& current : current_) current.reset();
+        for (auto& prices : pricesNow_) prices.reset();
+    }
+
+private:
+    firebird::DatabaseSession& session_;
+    std::array<std::optional<CurrentPrice>, std::size(update::priceTables)> current_;
+    std::array<std::optional<PricesNow>, std::size(update::priceTables)> pricesNow_;
+};
+
+// The revert's journal, and its result counted and listed on the way.
+class RevertRecording : public update::PlanRecorder {
+public:
+    RevertRecording(JournalWriter& undo, RevertResult& result) : undo_(undo), result_(result) {}
+
+    void rowEnded(update::RowOutcome outcome, const update::PlannedRow& planned, const update::StoredPrice& before,
+                  const update::StoredPrice& after) override
+    {
+        undo_.rowEnded(outcome, planned, before, after);
+        switch (outcome) {
+        case update::RowOutcome::Applied:
+        case update::RowOutcome::Repriced: ++result_.restored; break;
+        case update::RowOutcome::AlreadyChanged: ++result_.alreadyReverted; break;
+        case update::RowOutcome::LeftAlone:
+            ++result_.leftAloneCount;
+            if (result_.leftAlone.size() < kListedLeftAlone)
+                result_.leftAlone.push_back({{update::priceTables[planned.table].name, planned.menuCode, planned.code,
+                                              planned.stored.text(), planned.guard.text()},
+                                             before.text()});
+            break;
+        }
+    }
+    void beforeCommit() override { undo_.beforeCommit(); }
+    void committed() noexcept override { undo_.committed(); }
+    void rolledBack(const std::string& why) noexcept override { undo_.rolledBack(why); }
+    void failed(const firebird::DatabaseSession& session, const std::string& why) noexcept override
+    {
+        undo_.failed(session, why);
+    }
+
+private:
+    JournalWriter& undo_;
+    RevertResult& result_;
+};
+
+class NoProgress : public update::PassObserver {
+public:
+    void tableStarted(const std::string&) override {}
+    void rowCountKnown(std::int64_t) override {}
+    void rowDone() override {}
+};
 
 }  // namespace
 
@@ -118,97 +257,22 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
         undo.emplace(folder, header);
     }
     result.journal = undo->file();
-    try {
-        connected.startTransaction(update::passTransaction());
-        update::PassReport report;
-        // Table by table in the pass's order, each table's rows in the
-        // journal's order: the order its pass wrote them in, so that a revert
-        // and a pass of one database (or two reverts) meet their shared rows
-        // in the same order and never wait for each other in a circle.
-        for (std::size_t t = 0; t < std::size(update::priceTables); ++t) {
-            if (journal.rows[t] == 0) continue;
-            const update::PriceTable& table = update::priceTables[t];
-            CurrentPrice current(connected, table);
-            std::optional<PricesNow> pricesNow;  // made when first needed
-            // A row whose guard missed: put back already, or left alone.
-            const auto missed = [&](const update::PriceWrite& write,
-                                    const std::optional<update::StoredPrice>& now) {
-                if (now && *now == write.exact) {
-                    // Put back already, by another revert or a backup.
-                    ++result.alreadyReverted;
-                    undo->foundChanged(table);
-                    return;
-                }
-                ++result.leftAloneCount;
-                if (result.leftAlone.size() < kListedLeftAlone)
-                    result.leftAlone.push_back(
-                        {{table.name, write.menuCode, write.code, write.exact.text(), write.guard.text()},
-                         now ? now->text() : std::string()});
-            };
-            update::PriceWriter writer(
-                connected, table, lockWaitSeconds,
-                update::PriceWriter::Handlers{
-                    [&](const update::PriceWrite& write, const update::StoredPrice& after) {
-                        ++result.restored;
-                        ++report.tables[t].changed;
-                        undo->priceChanged({&table, write.menuCode, write.code, write.guard, after});
-                    },
-                    [&](const update::PriceWrite& write) -> std::optional<update::PriceWrite> {
-                        missed(write, current.of(write.menuCode, write.code));
-                        return std::nullopt;
-                    },
-                    {},
-                    [&](const std::vector<update::PriceWrite>& ahead) {
-                        std::vector<PricesNow::Key> keys;
-                        for (const update::PriceWrite& write : ahead) keys.emplace_back(write.menuCode, write.code);
-                        if (!pricesNow) pricesNow.emplace(connected, table);
-                        const auto now = pricesNow->of(keys);
-                        std::vector<update::SecondLook> looks(ahead.size());
-                        for (std::size_t k = 0; k < ahead.size(); ++k) {
-                            if (now[k] && *now[k] == ahead[k].guard) continue;  // still the pass's price
-                            missed(ahead[k], now[k]);
-                            looks[k].verdict = update::SecondLook::Verdict::LeftAlone;
-                        }
-                        return looks;
-                    }},
-                update::cheapestWayFor(connected, table));
-            writer.expectRows(journal.rows[t]);
-            if (progress) {
-                progress->tableStarted(table.name);
-                progress->rowCountKnown(journal.rows[t]);
-            }
-            JournalRows rows(journal.file);
-            JournalRow row;
-            while (rows.next(row))
-                if (row.table == table.name) {
-                    writer.add({row.menuCode, row.code, exactPrice(row.after, current.column(), row), {},
-                                exactPrice(row.before, current.column(), row)});
-                    if (!progress) continue;
-                    progress->rowDone();
-                    if (progress->stopRequested()) throw RevertStopped();
-                }
-            writer.flush();
-            // Read again to write: the rows must be those that were checked.
-            if (rows.rowsDigest() != journal.checkedRows)
-                throw RevertRefused(journal.file.filename().string() +
-                                    " was changed while it was being reverted; nothing was changed.");
-        }
-        if (!result.recorded()) {
-            connected.rollback();
-            undo->rolledBack(nothingToPutBack(result));
-            return result;
-        }
-        undo->beforeCommit(report);
-        connected.commit();
-    } catch (const std::exception& failure) {
-        try {
-            connected.rollback();
-        } catch (...) {
-        }
-        undo->failed(connected, failure.what());
-        throw;
+    JournalPlan plan(journal, connected);
+    RevertRules rules(connected);
+    RevertRecording recording(*undo, result);
+    NoProgress noProgress;
+    update::ExecutionSettings execution;
+    execution.lockWaitSeconds = lockWaitSeconds;
+    execution.writingIsAPhase = false;
+    execution.stoppedNote = RevertStopped().what();
+    execution.unchangedNote = nothingToPutBack;
+    update::PlanExecutor executor(connected, plan, rules, recording, progress ? *progress : noProgress, execution);
+    switch (executor.run()) {
+    case update::PlanOutcome::Stopped: throw RevertStopped();
+    case update::PlanOutcome::NothingToDo: return result;
+    case update::PlanOutcome::Committed:
+    case update::PlanOutcome::RolledBack: break;
     }
-    undo->committed();
     markReverted(journal.file, result.journal.filename().string());
     return result;
 }

@@ -32,6 +32,17 @@ public:
     virtual bool next(PlannedRow& row) = 0;
 };
 
+// Where a plan is kept from its making to its writing: its rows added in
+// plan order, then read back once it is complete. A pass's plan goes to its
+// journal, or to a temporary file when it has none; never into memory.
+class PlanStore {
+public:
+    virtual ~PlanStore() = default;
+    virtual void add(const PlannedRow& row) = 0;
+    // After the last row: the plan, to be read back.
+    virtual PlanSource& complete() = 0;
+};
+
 // How one planned row ended; told for every row, in plan order.
 enum class RowOutcome {
     Applied,         // written as planned

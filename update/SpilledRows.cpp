@@ -68,14 +68,12 @@ void SpilledRows::added()
     }
 }
 
-void SpilledRows::add(const PriceWrite& write)
+void SpilledRows::add(const PlannedRow& row)
 {
-    if (rows_ == 0) firstWrite_ = write;
-    putText(write.menuCode);
-    putText(write.code);
-    putPrice(write.guard);
-    putText(write.literal);
-    putPrice(write.exact);
+    putText(row.menuCode);
+    putText(row.code);
+    putPrice(row.guard);
+    putPrice(row.stored);
     added();
 }
 
@@ -151,14 +149,13 @@ bool SpilledRows::nextRow()
     return true;
 }
 
-bool SpilledRows::next(PriceWrite& write)
+bool SpilledRows::next(PlannedRow& row)
 {
     if (!nextRow()) return false;
-    getText(write.menuCode);
-    getText(write.code);
-    write.guard = getPrice();
-    getText(write.literal);
-    write.exact = getPrice();
+    getText(row.menuCode);
+    getText(row.code);
+    row.guard = getPrice();
+    row.stored = getPrice();
     return true;
 }
 

@@ -4,7 +4,9 @@
 #include "firebird/PreparedStatement.h"
 #include "pricing/Errors.h"
 #include "pricing/PriceEnvironment.h"
+#include "update/PlanExecutor.h"
 #include "update/SpilledRows.h"
+#include "update/StoredValues.h"
 #include "update/RowPricing.h"
 
 #include <optional>
@@ -18,55 +20,137 @@ public:
     void priceChanged(const PriceChange&) override {}
 };
 
-// Each table's planned rows, on disk from the read to the writing; none for a
-// table without a row to change.
-using TableWrites = std::array<std::optional<SpilledRows>, std::size(priceTables)>;
-
-class Pass {
+// The plan of a pass without a journal, each table's rows on disk from the
+// read to the writing; none for a table without a row to change.
+class SpilledPlan : public PlanStore, public PlanSource {
 public:
-    Pass(firebird::DatabaseSession& session, const PassSettings& settings, PassObserver& observer,
-         PassRecorder& recorder)
-        : session_(session), settings_(settings), observer_(observer), recorder_(recorder),
-          pricing_(session, settings_.change, settings_.roundValue)
+    void add(const PlannedRow& row) override
     {
+        std::optional<SpilledRows>& rows = tables_[row.table];
+        if (!rows) rows.emplace();
+        rows->add(row);
     }
+    PlanSource& complete() override { return *this; }
 
-    // Every matching row of the three tables priced, in the write order: the
-    // tables in turn, each table's rows as they were read.
-    PassOutcome read(PassReport& report, TableWrites& writes)
+    std::uint64_t rowsOf(std::size_t table) const override { return tables_[table] ? tables_[table]->rows() : 0; }
+    void startTable(std::size_t table) override
     {
-        observer_.phaseStarted(PassPhase::Reading);
-        for (std::size_t t = 0; t < std::size(priceTables); ++t)
-            if (readTable(priceTables[t], report.tables[t], writes[t]) == PassOutcome::Stopped)
-                return PassOutcome::Stopped;
-        return PassOutcome::Completed;
+        reading_ = table;
+        if (tables_[table]) tables_[table]->startReading();
     }
-
-    // Ahead of the writing, still without a row taken: the way of writing and
-    // each table's statements, so that rows are held as briefly as can be.
-    void prepareWriting(PassReport& report, const TableWrites& writes)
+    bool next(PlannedRow& row) override
     {
-        for (std::size_t t = 0; t < std::size(priceTables); ++t) {
-            if (!writes[t]) continue;
-            writers_[t].emplace(session_, priceTables[t], settings_.lockTimeoutSeconds,
-                                handlersFor(priceTables[t], report.tables[t], rereads_[t]),
-                                settings_.writeWay.value_or(cheapestWayFor(session_, priceTables[t])));
-            writers_[t]->expectRows(static_cast<std::size_t>(writes[t]->rows()));
-            writers_[t]->prepare(writes[t]->firstWrite());
-        }
-    }
-
-    PassOutcome write(TableWrites& writes)
-    {
-        observer_.phaseStarted(PassPhase::Writing);
-        for (std::size_t t = 0; t < std::size(priceTables); ++t)
-            if (writeTable(priceTables[t], writers_[t], writes[t]) == PassOutcome::Stopped) return PassOutcome::Stopped;
-        return PassOutcome::Completed;
+        if (!tables_[reading_] || !tables_[reading_]->next(row)) return false;
+        row.table = reading_;
+        return true;
     }
 
 private:
-    PassOutcome readTable(const PriceTable& table, TableCounts& counts, std::optional<SpilledRows>& writes)
+    std::array<std::optional<SpilledRows>, std::size(priceTables)> tables_;
+    std::size_t reading_ = 0;
+};
+
+// A zero of the price's own column type.
+StoredPrice zeroLike(const StoredPrice& price)
+{
+    switch (price.kind()) {
+    case StoredPrice::Kind::Double: return StoredPrice::ofDouble(0);
+    case StoredPrice::Kind::Float: return StoredPrice::ofFloat(0);
+    case StoredPrice::Kind::Scaled: return StoredPrice::ofScaled(0, price.scale());
+    case StoredPrice::Kind::Null: break;
+    }
+    return {};
+}
+
+// A PassRecorder told what the executor tells: the rows whose price changed,
+// those found changed already, the commit; and the pass's counts kept.
+class PassRecording : public PlanRecorder {
+public:
+    PassRecording(PassRecorder& recorder, PassReport& report) : recorder_(recorder), report_(report) {}
+
+    void rowEnded(RowOutcome outcome, const PlannedRow& planned, const StoredPrice& before,
+                  const StoredPrice& after) override
     {
+        const PriceTable& table = priceTables[planned.table];
+        TableCounts& counts = report_.tables[planned.table];
+        switch (outcome) {
+        case RowOutcome::Applied:
+        case RowOutcome::Repriced:
+            if (after == before) return;
+            ++counts.changed;
+            recorder_.priceChanged({&table, planned.menuCode, planned.code, before, after});
+            return;
+        case RowOutcome::AlreadyChanged:
+            ++counts.alreadyChanged;
+            recorder_.priceAlreadyChanged(table, planned.menuCode, planned.code);
+            return;
+        case RowOutcome::LeftAlone: return;
+        }
+    }
+    void beforeCommit() override { recorder_.beforeCommit(report_); }
+    void committed() noexcept override { recorder_.committed(); }
+    void rolledBack(const std::string&) noexcept override {}
+    void failed(const firebird::DatabaseSession&, const std::string&) noexcept override {}
+
+private:
+    PassRecorder& recorder_;
+    PassReport& report_;
+};
+
+// The pass's rows, read and planned in one snapshot; and what becomes of a
+// row whose guard missed: one that holds its planned price already met this
+// change from another pass; one still matching is read again and repriced
+// from its newest price; any other (gone, no longer matching) is left alone.
+class Pass : public MissRules {
+public:
+    Pass(firebird::DatabaseSession& session, const PassSettings& settings, PassObserver& observer)
+        : session_(session), settings_(settings), observer_(observer), pricing_(session, settings_.change, settings_.roundValue)
+    {
+    }
+
+    // Every matching row of the three tables planned, in the write order: the
+    // tables in turn, each table's rows as they were read.
+    PassOutcome read(PassReport& report, PlanStore& plan)
+    {
+        observer_.phaseStarted(PassPhase::Reading);
+        for (std::size_t t = 0; t < std::size(priceTables); ++t)
+            if (readTable(t, report.tables[t], plan) == PassOutcome::Stopped) return PassOutcome::Stopped;
+        return PassOutcome::Completed;
+    }
+
+    void judge(const PriceTable& table, const std::vector<PlannedRow>& rows,
+               std::vector<MissVerdict>& verdicts) override
+    {
+        const std::size_t t = static_cast<std::size_t>(&table - priceTables);
+        if (rows.size() == 1) {
+            verdicts[0] = verdictOn(t, rows[0], rowNow(t, rows[0]));
+            return;
+        }
+        std::optional<firebird::KeyedLookup>& lookup = lookups_[t];
+        if (!lookup) lookup.emplace(session_, rowNowShape(table));
+        std::vector<firebird::KeyedLookup::Key> keys;
+        keys.reserve(rows.size());
+        for (const PlannedRow& row : rows) keys.emplace_back(row.menuCode, row.code);
+        lookup->lookUp(keys, [&](std::size_t k, const firebird::FieldValue* now) {
+            std::optional<ItemRow> row;
+            if (now)
+                row = ItemRow{rows[k].menuCode, rows[k].code, StoredPrice::of(now[0]), firebird::fieldText(now[1]),
+                              table.scanned ? firebird::fieldText(now[2]) : std::string()};
+            verdicts[k] = verdictOn(t, rows[k], row);
+        });
+    }
+
+    void writingEnded() override
+    {
+        for (auto& reread : rereads_) reread.reset();
+        for (auto& lookup : lookups_) lookup.reset();
+        for (auto& values : values_) values.reset();
+    }
+
+private:
+    PassOutcome readTable(std::size_t t, TableCounts& counts, PlanStore& plan)
+    {
+        const PriceTable& table = priceTables[t];
         observer_.tableStarted(table.name);
         SpilledRows rows;
         fetchRows(table, rows);
@@ -80,22 +164,39 @@ private:
             pricing_.fetchWantedDepartments();
         }
 
-        PriceWrite planned;
         for (rows.startReading(); rows.next(row);) {
             ++counts.read;
             if (taxCodeOf(table, row) == settings_.change.taxCode) {
                 ++counts.matched;
-                planned.menuCode = row.menuCode;
-                planned.code = row.code;
-                planned.guard = row.price;
-                planned.literal = pricing_.newPriceText(row.price);
-                if (!writes) writes.emplace();
-                writes->add(planned);
+                valuesOf(t, row.price).want(pricing_.newPriceText(row.price));
             }
             observer_.rowDone();
             if (observer_.stopRequested()) return PassOutcome::Stopped;
         }
+        if (counts.matched == 0) return PassOutcome::Completed;
+
+        // Each new price's exact value known, the rows planned with it.
+        StoredValues& values = *values_[t];
+        values.fetch();
+        PlannedRow planned;
+        planned.table = t;
+        for (rows.startReading(); rows.next(row);)
+            if (taxCodeOf(table, row) == settings_.change.taxCode) {
+                planned.stored = values.of(pricing_.newPriceText(row.price));
+                // A price the change leaves as it is has nothing to write.
+                if (planned.stored == row.price) continue;
+                planned.menuCode = row.menuCode;
+                planned.code = row.code;
+                planned.guard = row.price;
+                plan.add(planned);
+            }
         return PassOutcome::Completed;
+    }
+
+    StoredValues& valuesOf(std::size_t t, const StoredPrice& price)
+    {
+        if (!values_[t]) values_[t].emplace(session_, priceTables[t], zeroLike(price));
+        return *values_[t];
     }
 
     // Every row the pass selects from the table, onto disk as it comes.
@@ -116,68 +217,46 @@ private:
         select.closeCursor();
     }
 
-    PriceWriter::Handlers handlersFor(const PriceTable& table, TableCounts& counts,
-                                      std::optional<firebird::PreparedStatement>& reread)
+    // A row whose guard missed, as it is now (nothing when it is gone).
+    MissVerdict verdictOn(std::size_t t, const PlannedRow& planned, const std::optional<ItemRow>& now)
     {
-        return {[&](const PriceWrite& write, const StoredPrice& after) {
-                    if (after != write.guard) {
-                        ++counts.changed;
-                        recorder_.priceChanged({&table, write.menuCode, write.code, write.guard, after});
-                    }
-                    observer_.rowDone();
-                },
-                [&](const PriceWrite& write) {
-                    auto again = repriced(table, write, reread);
-                    if (!again) observer_.rowDone();  // left as another connection left it
-                    return again;
-                },
-                [&](const PriceWrite& write) {
-                    ++counts.alreadyChanged;
-                    recorder_.priceAlreadyChanged(table, write.menuCode, write.code);
-                    observer_.rowDone();
-                },
-                [&](const std::vector<PriceWrite>& ahead) { return secondLooks(table, ahead); }};
+        MissVerdict verdict;
+        if (!now) {
+            verdict.outcome = RowOutcome::LeftAlone;
+            return verdict;
+        }
+        verdict.now = now->price;
+        if (now->price == planned.guard) return verdict;  // written as planned
+        if (now->price == planned.stored) {
+            verdict.outcome = RowOutcome::AlreadyChanged;
+            return verdict;
+        }
+        // Still one the pass would select and match?
+        if (!now->price.isNull() && now->price.toDouble() > 0 && taxCodeOf(priceTables[t], *now) == settings_.change.taxCode) {
+            verdict.outcome = RowOutcome::Repriced;
+            verdict.again = {t, now->menuCode, now->code, now->price,
+                             valuesOf(t, now->price).of(pricing_.newPriceText(now->price))};
+        } else {
+            verdict.outcome = RowOutcome::LeftAlone;
+        }
+        return verdict;
     }
 
-    // The rows from one whose guard missed on, as they are now, each judged as
-    // the single second look judges it (repriced()); a row after the first
-    // whose stored new price is not certain beforehand is left for the
-    // writing to tell whether it holds that price already.
-    std::vector<SecondLook> secondLooks(const PriceTable& table, const std::vector<PriceWrite>& ahead)
+    // One row read again on its own.
+    std::optional<ItemRow> rowNow(std::size_t t, const PlannedRow& planned)
     {
-        std::optional<firebird::KeyedLookup>& lookup = lookups_[static_cast<std::size_t>(&table - priceTables)];
-        if (!lookup) lookup.emplace(session_, rowNowShape(table));
-        std::vector<firebird::KeyedLookup::Key> keys;
-        keys.reserve(ahead.size());
-        for (const PriceWrite& write : ahead) keys.emplace_back(write.menuCode, write.code);
-        std::vector<SecondLook> looks(ahead.size());
-        lookup->lookUp(keys, [&](std::size_t k, const firebird::FieldValue* now) {
-            const PriceWrite& write = ahead[k];
-            SecondLook& look = looks[k];
-            if (!now) {
-                look.verdict = SecondLook::Verdict::LeftAlone;  // gone
-                observer_.rowDone();
-                return;
-            }
-            ItemRow row{write.menuCode, write.code, StoredPrice::of(now[0]), firebird::fieldText(now[1]),
-                        table.scanned ? firebird::fieldText(now[2]) : std::string()};
-            if (row.price == write.guard) return;  // Unchanged
-            const std::optional<StoredPrice> stored =
-                write.exact.isNull() ? predict(write.literal, write.guard).certain() : write.exact;
-            if (stored && row.price == *stored) {
-                look.verdict = SecondLook::Verdict::AlreadyChanged;
-                return;
-            }
-            if (!stored && k > 0) return;  // the writing tells
-            if (!row.price.isNull() && row.price.toDouble() > 0 && taxCodeOf(table, row) == settings_.change.taxCode) {
-                look.verdict = SecondLook::Verdict::Again;
-                look.again = PriceWrite{row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}};
-            } else {
-                look.verdict = SecondLook::Verdict::LeftAlone;  // no longer one the pass would change
-                observer_.rowDone();
-            }
-        });
-        return looks;
+        const PriceTable& table = priceTables[t];
+        std::optional<firebird::PreparedStatement>& reread = rereads_[t];
+        if (!reread) reread.emplace(session_, rereadStatement(table));
+        reread->setString(0, planned.menuCode);
+        reread->setString(1, planned.code);
+        reread->open();
+        std::optional<ItemRow> row;
+        if (reread->fetch())
+            row = ItemRow{planned.menuCode, planned.code, StoredPrice::of(reread->columnValue(0)),
+                          reread->columnAsString(1), table.scanned ? reread->columnAsString(2) : std::string()};
+        reread->closeCursor();
+        return row;
     }
 
     static firebird::KeyedLookup::Shape rowNowShape(const PriceTable& table)
@@ -189,21 +268,6 @@ private:
                                            {{"M_Price", column + "M_Price"}, {"M_PROGRAM", column + "M_PROGRAM"}}};
         if (table.scanned) shape.values.push_back({"M_DEPARTMENT", column + "M_DEPARTMENT"});
         return shape;
-    }
-
-    PassOutcome writeTable(const PriceTable& table, std::optional<PriceWriter>& writer, std::optional<SpilledRows>& writes)
-    {
-        observer_.tableStarted(table.name);
-        if (!writes) return PassOutcome::Completed;
-        observer_.rowCountKnown(static_cast<std::int64_t>(writes->rows()));
-        writes->startReading();
-        for (PriceWrite write; writes->next(write);) {
-            writer->add(std::move(write));
-            if (observer_.stopRequested()) return PassOutcome::Stopped;
-        }
-        writer->flush();
-        writes.reset();
-        return observer_.stopRequested() ? PassOutcome::Stopped : PassOutcome::Completed;
     }
 
     // The department code of a scanned PLU that is no number fails the pass
@@ -218,47 +282,24 @@ private:
         }
     }
 
-    // Another connection changed the row's price (or removed the row) since it
-    // was read: read it again and price it from what is stored now.
-    std::optional<PriceWrite> repriced(const PriceTable& table, const PriceWrite& missed,
-                                       std::optional<firebird::PreparedStatement>& reread)
-    {
-        if (!reread) reread.emplace(session_, rereadStatement(table));
-        reread->setString(0, missed.menuCode);
-        reread->setString(1, missed.code);
-        reread->open();
-        std::optional<PriceWrite> again;
-        if (reread->fetch()) {
-            ItemRow row{missed.menuCode, missed.code, StoredPrice::of(reread->columnValue(0)),
-                        reread->columnAsString(1), table.scanned ? reread->columnAsString(2) : std::string()};
-            // Still one the pass would select and match?
-            if (!row.price.isNull() && row.price.toDouble() > 0 &&
-                taxCodeOf(table, row) == settings_.change.taxCode)
-                again = PriceWrite{row.menuCode, row.code, row.price, pricing_.newPriceText(row.price), {}};
-        }
-        reread->closeCursor();
-        return again;
-    }
-
     firebird::DatabaseSession& session_;
     // A copy: nothing the caller does during the pass changes what it matches.
     const PassSettings settings_;
     PassObserver& observer_;
-    PassRecorder& recorder_;
     RowPricing pricing_;
+    std::array<std::optional<StoredValues>, std::size(priceTables)> values_;
     std::array<std::optional<firebird::PreparedStatement>, std::size(priceTables)> rereads_;
     std::array<std::optional<firebird::KeyedLookup>, std::size(priceTables)> lookups_;
-    std::array<std::optional<PriceWriter>, std::size(priceTables)> writers_;
 };
 
-// Ends whatever transaction is open, after a failure or a stop.
-void rollBackQuietly(firebird::DatabaseSession& session)
+std::string alreadyChangedUnlessChanged(const PlanCounts& counts)
 {
-    try {
-        session.rollback();
-    } catch (...) {
-        // The engine rolls back what a lost connection left open.
+    std::int64_t changed = 0, already = 0;
+    for (const TableOutcomes& table : counts) {
+        changed += table.changed;
+        already += table.alreadyChanged;
     }
+    return changed == 0 && already > 0 ? kAlreadyChangedNote : "";
 }
 
 }  // namespace
@@ -273,41 +314,70 @@ firebird::TransactionOptions readTransaction()
     return options;
 }
 
+namespace {
+
+// Reads and plans into `store` (a temporary file when none is given), then
+// hands the plan to the executor.
+void runPass(firebird::DatabaseSession& session, const PassSettings& settings, PassObserver& observer,
+             PlanRecorder& recorder, PlanStore* store, PassReport& report)
+{
+    const pricing::PriceEnvironment exactPrices;  // whatever state this thread was left in
+    Pass pass(session, settings, observer);
+    std::optional<SpilledPlan> spilled;
+    PlanStore& plan = store ? *store : spilled.emplace();
+    ExecutionSettings execution{settings.lockTimeoutSeconds, settings.rollBackAtEnd, settings.writeWay};
+    execution.unchangedNote = alreadyChangedUnlessChanged;
+    std::optional<PlanExecutor> executor;
+    try {
+        session.startTransaction(readTransaction());
+        report.outcome = pass.read(report, plan);
+        if (report.outcome == PassOutcome::Completed) {
+            executor.emplace(session, plan.complete(), pass, recorder, observer, execution);
+            executor->prepare();
+        }
+        // The snapshot ends. Nothing was written, so a rollback (which the
+        // engine records as a commit) rather than a commit that, cut off on
+        // its way, would leave in doubt whether prices changed.
+        session.rollback();
+    } catch (...) {
+        executor.reset();  // its statements end before the transaction does
+        pass.writingEnded();
+        rollBackQuietly(session);
+        recordFailure(recorder, session);
+        throw;
+    }
+    if (report.outcome == PassOutcome::Stopped) {
+        recorder.failed(session, execution.stoppedNote);
+        return;
+    }
+    switch (executor->run()) {
+    case PlanOutcome::Committed:
+    case PlanOutcome::RolledBack: break;
+    case PlanOutcome::Stopped: report.outcome = PassOutcome::Stopped; break;
+    case PlanOutcome::NothingToDo: report.outcome = PassOutcome::AlreadyChanged; break;
+    }
+    for (std::size_t t = 0; t < std::size(priceTables); ++t) {
+        report.tables[t].changed = executor->counts()[t].changed;
+        report.tables[t].alreadyChanged = executor->counts()[t].alreadyChanged;
+    }
+}
+
+}  // namespace
+
+PassReport runUpdatePass(firebird::DatabaseSession& session, const PassSettings& settings,
+                         PassObserver& observer, PlanRecorder& recorder, PlanStore* plan)
+{
+    PassReport report;
+    runPass(session, settings, observer, recorder, plan, report);
+    return report;
+}
+
 PassReport runUpdatePass(firebird::DatabaseSession& session, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder)
 {
-    const pricing::PriceEnvironment exactPrices;  // whatever state this thread was left in
     PassReport report;
-    try {
-        {
-            Pass pass(session, settings, observer, recorder);
-            TableWrites writes;
-            session.startTransaction(readTransaction());
-            report.outcome = pass.read(report, writes);
-            if (report.outcome == PassOutcome::Completed) pass.prepareWriting(report, writes);
-            // The snapshot ends. Nothing was written, so a rollback (which the
-            // engine records as a commit) rather than a commit that, cut off on
-            // its way, would leave in doubt whether prices changed.
-            session.rollback();
-            if (report.outcome != PassOutcome::Completed) return report;
-
-            session.startTransaction(passTransaction());
-            report.outcome = pass.write(writes);
-        }  // prepared statements end before the transaction does
-        if (report.outcome == PassOutcome::Completed && report.changed() == 0 && report.alreadyChanged() > 0)
-            report.outcome = PassOutcome::AlreadyChanged;
-        if (report.outcome != PassOutcome::Completed || settings.rollBackAtEnd) {
-            session.rollback();
-            return report;
-        }
-        recorder.beforeCommit(report);
-        session.commit();
-    } catch (...) {
-        rollBackQuietly(session);
-        throw;
-    }
-    // Committed: whatever happens from here on, the prices are changed.
-    recorder.committed();
+    PassRecording recording(recorder, report);
+    runPass(session, settings, observer, recording, nullptr, report);
     return report;
 }
 

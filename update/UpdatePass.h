@@ -22,6 +22,7 @@
 #include "firebird/Query.h"
 #include "pricing/RateChange.h"
 #include "update/PassObserver.h"
+#include "update/PlanExecutor.h"
 #include "update/PriceTables.h"
 #include "update/PriceWriter.h"
 #include "update/StoredPrice.h"
@@ -54,6 +55,10 @@ enum class PassOutcome {
     // pass made it meanwhile): nothing was changed, nothing committed.
     AlreadyChanged,
 };
+
+// Why a pass that found its whole change made already changed nothing.
+inline constexpr const char* kAlreadyChangedNote =
+    "nothing was changed by this pass: every price already had this change, made by another pass";
 
 // One price the pass changed: what was stored before and what is stored now.
 struct PriceChange {
@@ -112,8 +117,16 @@ public:
 // Completed the changes are committed (rolled back with rollBackAtEnd); with
 // Stopped or AlreadyChanged, or when anything is thrown, nothing was changed
 // (the session stays connected; the caller decides when to disconnect).
-// The rows read and the rows to write are kept on disk meanwhile
+// The pass reads and plans every row in its read snapshot, each with the
+// exact value the engine is to store, then hands the plan to PlanExecutor
+// (PlanExecutor.h). The rows read and the plan are kept on disk meanwhile
 // (SpilledRows.h), so that memory does not grow with the store. A failed update throws UpdateStatementError.
+// The recorder is told every row's outcome and how the pass ended, also when
+// it ends in the read (a stop: failed(session, "stopped before the end")).
+// The plan goes to `plan` (a journal, Plan.h) when one is given.
+PassReport runUpdatePass(firebird::DatabaseSession& session, const PassSettings& settings,
+                         PassObserver& observer, PlanRecorder& recorder, PlanStore* plan = nullptr);
+// The same for a recorder of changed prices, told nothing of a pass that ends unchanged.
 PassReport runUpdatePass(firebird::DatabaseSession& session, const PassSettings& settings,
                          PassObserver& observer, PassRecorder& recorder);
 // The same without a recorder.

@@ -106,6 +106,33 @@ TEST_P(RevertTest, ARowHeldByAnotherConnectionFailsTheRevertAndChangesNothing)
     EXPECT_EQ(allRows(), original);
 }
 
+TEST_P(RevertTest, APricePutBackOtherwiseFailsTheRevertAndChangesNothing)
+{
+    const auto changed = allRows();
+    db.execute("CREATE TRIGGER MAS_PLU_NUDGE FOR MAS_PLU BEFORE UPDATE AS "
+               "BEGIN IF (NEW.M_CODE = '1002') THEN NEW.M_Price = NEW.M_Price + 1; END");
+    try {
+        revert(pass);
+        ADD_FAILURE() << "the revert did not fail";
+    } catch (const update::StoredOtherwise& e) {
+        EXPECT_NE(std::string(e.what()).find("MAS_PLU, menu code 01, code 1002 where 5"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(allRows(), changed);
+    EXPECT_EQ(journal::readJournal(pass).info.state, JournalState::Committed);
+    const std::vector<journal::JournalInfo> listed = journal::listJournals(journals).journals;
+    ASSERT_EQ(listed.size(), 2u);
+    for (const journal::JournalInfo& info : listed)
+        if (info.kind == journal::JournalKind::Revert) {
+            EXPECT_EQ(info.state, JournalState::RolledBack);
+            EXPECT_NE(info.stateNote.find("nothing was changed"), std::string::npos) << info.stateNote;
+        }
+
+    db.execute("DROP TRIGGER MAS_PLU_NUDGE");
+    EXPECT_NO_THROW(revert(pass));
+    EXPECT_EQ(allRows(), original);
+}
+
 INSTANTIATE_TEST_SUITE_P(PriceColumns, RevertTest, ::testing::Values(PriceColumn::Double, PriceColumn::Numeric),
                          [](const auto& info) { return std::string(info.param == PriceColumn::Double ? "Double" : "Numeric"); });
 

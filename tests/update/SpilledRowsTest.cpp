@@ -10,7 +10,7 @@
 namespace {
 
 using update::ItemRow;
-using update::PriceWrite;
+using update::PlannedRow;
 using update::SpilledRows;
 using update::StoredPrice;
 
@@ -28,10 +28,10 @@ const std::vector<std::string> kTexts = {"", "01", std::string("\0\xff;\"\n", 5)
 // Enough rows to fill the file's buffer many times over.
 constexpr std::size_t kRows = 60'000;
 
-PriceWrite writeNumber(std::size_t i)
+PlannedRow plannedNumber(std::size_t i)
 {
-    return {kTexts[i % kTexts.size()], std::to_string(i), kPrices[i % kPrices.size()],
-            kTexts[(i + 1) % kTexts.size()], kPrices[(i + 3) % kPrices.size()]};
+    return {0, kTexts[i % kTexts.size()], std::to_string(i), kPrices[i % kPrices.size()],
+            kPrices[(i + 3) % kPrices.size()]};
 }
 
 ItemRow rowNumber(std::size_t i)
@@ -40,10 +40,9 @@ ItemRow rowNumber(std::size_t i)
             kTexts[(i + 2) % kTexts.size()], kTexts[(i + 4) % kTexts.size()]};
 }
 
-bool same(const PriceWrite& a, const PriceWrite& b)
+bool same(const PlannedRow& a, const PlannedRow& b)
 {
-    return a.menuCode == b.menuCode && a.code == b.code && a.guard == b.guard && a.literal == b.literal &&
-           a.exact == b.exact;
+    return a.menuCode == b.menuCode && a.code == b.code && a.guard == b.guard && a.stored == b.stored;
 }
 
 bool same(const ItemRow& a, const ItemRow& b)
@@ -69,14 +68,7 @@ void expectRoundTrip(Row (*rowAt)(std::size_t))
     }
 }
 
-TEST(SpilledRowsTest, WritesComeBackInTheirOrderExactly)
-{
-    expectRoundTrip(writeNumber);
-    SpilledRows rows;
-    rows.add(writeNumber(7));
-    rows.add(writeNumber(8));
-    EXPECT_TRUE(same(rows.firstWrite(), writeNumber(7)));
-}
+TEST(SpilledRowsTest, PlannedRowsComeBackInTheirOrderExactly) { expectRoundTrip(plannedNumber); }
 
 TEST(SpilledRowsTest, ReadRowsComeBackInTheirOrderExactlyOnEveryReading) { expectRoundTrip(rowNumber); }
 

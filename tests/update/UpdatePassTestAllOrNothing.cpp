@@ -95,6 +95,37 @@ TEST_F(UpdatePassAllOrNothingTest, FailingUpdateStatementRollsBackEveryTable)
     expectFailureChangingNothing<UpdateStatementError>("The price of 1002 is locked", false);
 }
 
+// A trigger that alters the price as it is stored: the engine did not store
+// what the pass planned, and the pass says so, whatever the way of writing.
+std::string wayName(const ::testing::TestParamInfo<update::WriteWay>& info)
+{
+    switch (info.param) {
+    case update::WriteWay::PerRow: return "PerRow";
+    case update::WriteWay::Counted: return "Counted";
+    case update::WriteWay::Typed: return "Typed";
+    case update::WriteWay::Packed: return "Packed";
+    }
+    return "Unknown";
+}
+
+class UpdatePassStoredOtherwiseTest : public UpdatePassAllOrNothingTest,
+                                      public ::testing::WithParamInterface<update::WriteWay> {};
+
+TEST_P(UpdatePassStoredOtherwiseTest, FailsThePassChangingNothing)
+{
+    db.execute("CREATE TRIGGER MAS_PLU_NUDGE FOR MAS_PLU BEFORE UPDATE AS "
+               "BEGIN IF (NEW.M_CODE = '1002') THEN NEW.M_Price = NEW.M_Price + 0.01; END");
+    settings.writeWay = GetParam();
+    expectFailureChangingNothing<update::StoredOtherwise>(
+        "The database stored 5.039 for MAS_PLU, menu code 01, code 1002 where 5.029 was to be stored (a trigger or "
+        "a rule of the database changes prices); nothing was changed.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UpdatePassStoredOtherwiseTest,
+                         ::testing::Values(update::WriteWay::PerRow, update::WriteWay::Typed,
+                                           update::WriteWay::Packed),
+                         wayName);
+
 // A select that fails is a database failure, not a failed price update.
 TEST_F(UpdatePassAllOrNothingTest, MissingColumnFailsThePassChangingNothing)
 {
