@@ -118,15 +118,15 @@ StoreOutcome applyOnSession(const StoreTarget& store, std::size_t index, const A
             // Another pass of this change got there first: nothing to claim.
             outcome.kind = StoreOutcome::Skipped;
             outcome.text = withJournal("skipped: these prices already had this change, made by another pass (" +
-                                       prices(report.alreadyChanged()) + "); nothing changed");
+                                       prices(report.alreadyChangedTotal()) + "); nothing changed");
             return outcome;
         }
         outcome.kind = StoreOutcome::Applied;
-        outcome.changed = report.changed();
+        outcome.changed = report.changedTotal();
         outcome.text = "applied, journal " + shown(journal.filename()) + applyingNotes(start.finding);
-        if (report.alreadyChanged() > 0)
-            outcome.text += "; " + prices(report.changed()) + " changed, " +
-                            update::withThousands(report.alreadyChanged()) +
+        if (report.alreadyChangedTotal() > 0)
+            outcome.text += "; " + prices(report.changedTotal()) + " changed, " +
+                            update::withThousands(report.alreadyChangedTotal()) +
                             " already had this change, made by another pass";
         return outcome;
     } catch (const update::UpdateStatementError& e) {

@@ -70,8 +70,8 @@ std::string outcomeOf(const journal::JournalInfo& info, const std::vector<journa
     if (info.running && info.state == journal::JournalState::Incomplete)
         return "running: " + journal::runningText(info);
     std::string text = journal::stateName(info.state);
-    if (info.foundChanged() > 0)
-        text += " (" + update::withThousands(info.foundChanged()) + " prices already had this change)";
+    if (info.alreadyChangedTotal() > 0)
+        text += " (" + update::withThousands(info.alreadyChangedTotal()) + " prices already had this change)";
     // Its revert was reverted in turn: the pass's prices are back.
     if (info.state == journal::JournalState::Reverted && journal::inEffect(info, all))
         return "in effect again (" + text + " by " + info.stateNote + ", which was undone)";
@@ -93,7 +93,7 @@ void printTable(const journal::JournalListing& listing, const std::filesystem::p
     for (const journal::JournalInfo& info : listing.journals) {
         const std::string database = info.store.empty() ? known(info.database) : info.store + " (" + info.database + ")";
         table.add({known(journal::displayTime(info.started)), database,
-                   info.started.empty() ? "-" : journal::describeChange(info), update::withThousands(info.pricesChanged()),
+                   info.started.empty() ? "-" : journal::describeChange(info), update::withThousands(info.inEffectTotal()),
                    known(info.run.id), shown(info.file.filename()), outcomeOf(info, listing.journals)});
     }
     table.print(stdout);
@@ -114,7 +114,7 @@ void printCsv(const journal::JournalListing& listing)
         const pricing::RateChange::Fields change = known && pass ? info.change.fields() : pricing::RateChange::Fields{};
         out += journal::csvRecord({info.started, info.store, info.database, known ? (pass ? "pass" : "revert") : "",
                                    change.taxCode, change.xjSeries, change.oldRate, change.newRate, info.reverts,
-                                   std::to_string(info.pricesChanged()), shown(info.file), outcomeOf(info, listing.journals),
+                                   std::to_string(info.inEffectTotal()), shown(info.file), outcomeOf(info, listing.journals),
                                    info.run.id});
     }
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -123,7 +123,7 @@ StorePreview previewStore(const StoreTarget& store, std::size_t index, const Pre
 // Rows another pass of this change wrote meanwhile: neither counted nor changed.
 std::string foundChangedText(const update::PassReport& report)
 {
-    const std::int64_t found = report.alreadyChanged();
+    const std::int64_t found = report.alreadyChangedTotal();
     if (found == 0) return {};
     return "; " + update::withThousands(found) + (found == 1 ? " price" : " prices") +
            " already had this change, made by another pass";
@@ -132,7 +132,7 @@ std::string foundChangedText(const update::PassReport& report)
 std::string outcomeText(const StorePreview& preview)
 {
     if (preview.report)
-        return update::withThousands(preview.report->changed()) + " prices would change" +
+        return update::withThousands(preview.report->changedTotal()) + " prices would change" +
                foundChangedText(*preview.report) + preview.notes;
     return preview.skipped.empty() ? preview.failure : "skipped: " + preview.skipped;
 }
@@ -148,7 +148,7 @@ void printPreview(std::FILE* out, const StoreTarget& store, const StorePreview& 
     }
     TextTable counts({"TABLE", "READ", "MATCHED", "CHANGING"}, {false, true, true, true});
     for (std::size_t t = 0; t < std::size(update::priceTables); ++t) {
-        const update::TableCounts& c = preview.report->tables[t];
+        const update::TableTally& c = preview.report->tables[t];
         counts.add({update::priceTables[t].name, update::withThousands(c.read), update::withThousands(c.matched),
                     update::withThousands(c.changed)});
     }

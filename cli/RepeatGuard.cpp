@@ -18,7 +18,7 @@ std::string guardReason(const journal::GuardFinding& finding)
     }
     const journal::JournalInfo& applied = finding.journal;
     return "already applied on " + journal::displayTime(applied.appliedAt()) + " (" +
-           update::withThousands(applied.changed()) + " prices), journal " + shown(applied.file.filename());
+           update::withThousands(applied.listedTotal()) + " prices), journal " + shown(applied.file.filename());
 }
 
 std::string skipReason(const journal::GuardFinding& finding, bool again)

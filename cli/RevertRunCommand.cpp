@@ -138,7 +138,7 @@ std::string question(const std::string& runId, const std::vector<RunStore>& stor
     for (const RunStore& store : stores)
         if (store.notInEffect.empty())
             text += "  " + store.name + "  (" + journal::describeChange(store.journal) + ", " +
-                    withThousands(store.journal.changed()) + " prices, " + shown(store.journal.file.filename()) + ")\n";
+                    withThousands(store.journal.listedTotal()) + " prices, " + shown(store.journal.file.filename()) + ")\n";
     return text + "Proceed?";
 }
 
@@ -190,7 +190,7 @@ void revertOnSession(RunStore& store, std::size_t index, const RevertJob& job, f
             outcome.text = kStoppedText;
             return;
         }
-        job.board.status(index, "putting back " + withThousands(revertable.changed()) + " prices");
+        job.board.status(index, "putting back " + withThousands(revertable.listedTotal()) + " prices");
         watch.connected();
         store.result = journal::revertJournal(revertable, session, 10, "update-selling-price revert", job.run);
         store.reverted = true;

@@ -29,21 +29,21 @@ std::optional<std::size_t> tableIndexNamed(const std::string& name)
     return static_cast<std::size_t>(table - update::priceTables);
 }
 
-std::int64_t JournalInfo::changed() const
+std::int64_t JournalInfo::listedTotal() const
 {
     std::int64_t total = 0;
-    for (const std::int64_t n : rows) total += n;
+    for (const std::int64_t n : changedRows) total += n;
     return total;
 }
 
-std::int64_t JournalInfo::pricesChanged() const
+std::int64_t JournalInfo::inEffectTotal() const
 {
     const bool tookEffect = state == JournalState::Committed || state == JournalState::Reverted ||
                             state == JournalState::Pending;
-    return tookEffect ? changed() : 0;
+    return tookEffect ? listedTotal() : 0;
 }
 
-std::int64_t JournalInfo::foundChanged() const
+std::int64_t JournalInfo::alreadyChangedTotal() const
 {
     std::int64_t total = 0;
     for (const std::int64_t n : alreadyChanged) total += n;

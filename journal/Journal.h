@@ -106,9 +106,9 @@ enum class JournalState {
 
 const char* stateName(JournalState state);
 
-using TableCounts = std::array<std::int64_t, std::size(update::priceTables)>;
+using CountPerTable = std::array<std::int64_t, std::size(update::priceTables)>;
 // Where the table of that name stands in update::priceTables (and so in a
-// TableCounts); nullopt for any other name.
+// CountPerTable); nullopt for any other name.
 std::optional<std::size_t> tableIndexNamed(const std::string& name);
 
 // One run of the command line (an apply, a revert of a run): every journal
@@ -149,13 +149,13 @@ struct JournalInfo {
     std::string host;        // on which machine, and as which process
     std::int64_t process = 0;
     RunStamp run;
-    TableCounts rows{};            // changed, per table
-    TableCounts alreadyChanged{};  // found already holding this change, per table
+    CountPerTable changedRows{};     // changed, per table
+    CountPerTable alreadyChanged{};  // found already holding this change, per table
     // From format 3 on: rows planned, and of them those written from a newer
     // price and those left alone, per table (planned = rows + alreadyChanged + leftAlone).
-    TableCounts planned{};
-    TableCounts repriced{};
-    TableCounts leftAlone{};
+    CountPerTable planned{};
+    CountPerTable repriced{};
+    CountPerTable leftAlone{};
     JournalState state = JournalState::Incomplete;
     std::string stateTime;   // when the latest state was recorded
     std::string stateNote;   // rolled back: why; reverted: the revert's file name
@@ -171,11 +171,12 @@ struct JournalInfo {
     bool checkedSealed = false;  // ... and its seal matched (false: it has none)
     std::uint64_t trailerAt = 0;  // where the rows end and the "#" records begin
 
-    // Rows the journal lists, whatever its outcome.
-    std::int64_t changed() const;
+    // Rows the journal lists as changed, whatever its outcome.
+    std::int64_t listedTotal() const;
     // Prices this pass really changed: none when it never committed.
-    std::int64_t pricesChanged() const;
-    std::int64_t foundChanged() const;
+    std::int64_t inEffectTotal() const;
+    // Rows found already holding this change.
+    std::int64_t alreadyChangedTotal() const;
     // Some planned row did not end as planned ("#row_..." records follow the plan).
     bool deviated() const;
     // When the pass took effect: its commit, else its start.

@@ -211,9 +211,9 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
         rule = std::make_unique<ChangeRule>(journal, session, tables, result);
     }
 
-    TableCounts counted{};
+    CountPerTable counted{};
     std::vector<std::uint64_t> hashes;
-    hashes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(journal.changed(), 1 << 24))));
+    hashes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(journal.listedTotal(), 1 << 24))));
     std::optional<BadRow> bad;
     JournalRows rows(journal.file);
     JournalRow row;
@@ -249,10 +249,10 @@ void checkRows(const JournalInfo& journal, firebird::DatabaseSession& session, T
     if (bad)
         throw RevertRefused(name + ", line " + std::to_string(bad->line) + ": " + bad->why + kNotAsWritten);
     for (std::size_t t = 0; t < kTables; ++t)
-        if (counted[t] != journal.rows[t])
+        if (counted[t] != journal.changedRows[t])
             throw RevertRefused(name + " lists " + std::to_string(counted[t]) + " rows of " +
                                 update::priceTables[t].name + ", but its #rows record says " +
-                                std::to_string(journal.rows[t]) + kNotAsWritten);
+                                std::to_string(journal.changedRows[t]) + kNotAsWritten);
     const std::string unsealed = sealed ? rows.sealMismatch() : std::string();
     if (!unsealed.empty()) throw RevertRefused(name + ": " + unsealed + " (its digest does not match)" + kNotAsWritten);
     result.sealed = result.sealed && sealed;

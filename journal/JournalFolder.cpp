@@ -129,7 +129,7 @@ const JournalInfo* revertOf(const JournalInfo& journal, const std::vector<Journa
 JournalState stateInDatabase(const JournalInfo& journal, firebird::DatabaseSession& connected)
 {
     // Nothing was changed either way when no price was.
-    if (journal.changed() == 0) return JournalState::Committed;
+    if (journal.listedTotal() == 0) return JournalState::Committed;
     JournalRows rows(journal.file);
     std::vector<JournalRow> some;
     JournalRow row;

@@ -312,7 +312,7 @@ std::vector<JournalRow> sampleRows(const JournalInfo& info, std::size_t count)
 {
     std::vector<JournalRow> sample;
     if (count == 0) return sample;
-    const std::int64_t listed = info.changed();
+    const std::int64_t listed = info.listedTotal();
     constexpr std::uint64_t kReadWholeBytes = 256 * 1024;
     // Rows that did not end as planned are known only as the plan is read with its records.
     const bool deviated = info.format >= kPlanFormat && info.deviated();

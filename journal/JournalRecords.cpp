@@ -15,11 +15,11 @@ constexpr const char* kLeftAlone = "#row_left_alone";
 // The count records, in their order: name, and the counts of an info.
 struct CountRecord {
     const char* name;
-    TableCounts JournalInfo::*counts;
+    CountPerTable JournalInfo::*counts;
     int since;  // the first format that has it
 };
 constexpr CountRecord kCountRecords[] = {
-    {"#rows", &JournalInfo::rows, 1},
+    {"#rows", &JournalInfo::changedRows, 1},
     {"#already_changed", &JournalInfo::alreadyChanged, 1},
     {"#planned", &JournalInfo::planned, kPlanFormat},
     {"#repriced", &JournalInfo::repriced, kPlanFormat},
@@ -47,7 +47,7 @@ std::int64_t toInt64(const std::string& text)
 }
 
 // "#rows,MAS_PLU,2" into the table's place of `counts`.
-void applyCount(TableCounts& counts, const std::vector<std::string>& f)
+void applyCount(CountPerTable& counts, const std::vector<std::string>& f)
 {
     if (f.size() < 3) return;
     if (const std::optional<std::size_t> t = tableIndexNamed(f[1])) counts[*t] = toInt64(f[2]);

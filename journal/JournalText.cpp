@@ -20,7 +20,7 @@ std::string describeChange(const JournalInfo& journal)
 
 std::string revertQuestion(const JournalInfo& info)
 {
-    return "Put back " + withThousands(info.changed()) + " prices of " + info.database + " that " + nameOf(info.file) +
+    return "Put back " + withThousands(info.listedTotal()) + " prices of " + info.database + " that " + nameOf(info.file) +
            " (" + describeChange(info) + ", " + displayTime(info.appliedAt()) + ") changed?";
 }
 

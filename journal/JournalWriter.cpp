@@ -93,19 +93,16 @@ void JournalWriter::syncToDisk()
     guarded("write", [&] { file_.file().sync(); });
 }
 
-void JournalWriter::priceChanged(const update::PriceChange& change)
+void JournalWriter::listChanged(const update::PriceChange& change)
 {
-    // A journal lists either changed prices or a plan, never both.
-    if (planning_) throw JournalError(doing("write") + ": a planned pass's rows end through rowEnded()");
-    listsChanges_ = true;
-    ++info_.rows[tableIndex(*change.table)];
+    listsChanges_ = true;  // and no plan after it (planRow)
+    ++info_.changedRows[tableIndex(*change.table)];
     const std::string before = change.before.text(), after = change.after.text();
     appendCsvRecord(buffer_, {change.table->name, change.menuCode, change.code, before, after});
     seal_.add(change.table->name, change.menuCode, change.code, before, after);
     if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
 
-void JournalWriter::foundChanged(const update::PriceTable& table) { ++info_.alreadyChanged[tableIndex(table)]; }
 
 void JournalWriter::planRow(const update::PlannedRow& row)
 {
@@ -154,9 +151,9 @@ void JournalWriter::rowEnded(update::RowOutcome outcome, const update::PlannedRo
     if (!planning_) {
         // No plan: the journal lists what changed.
         const update::PriceTable& table = update::priceTables[planned.table];
-        if (outcome == update::RowOutcome::AlreadyChanged) foundChanged(table);
+        if (outcome == update::RowOutcome::AlreadyChanged) ++info_.alreadyChanged[tableIndex(table)];
         if ((outcome == update::RowOutcome::Applied || outcome == update::RowOutcome::Repriced) && after != before)
-            priceChanged({&table, planned.menuCode, planned.code, before, after});
+            listChanged({&table, planned.menuCode, planned.code, before, after});
         return;
     }
     const std::size_t t = planned.table;
@@ -214,7 +211,7 @@ void JournalWriter::writeTrailer()
         sealUntold();
         // Changed: every planned row but those found changed or left alone.
         for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
-            info_.rows[t] = info_.planned[t] - info_.alreadyChanged[t] - info_.leftAlone[t];
+            info_.changedRows[t] = info_.planned[t] - info_.alreadyChanged[t] - info_.leftAlone[t];
     }
     write(passRecords(info_));
     write(countRecords(info_));
@@ -223,7 +220,7 @@ void JournalWriter::writeTrailer()
     sealed_ = true;
 }
 
-void JournalWriter::beforeCommit(const update::PassReport&)
+void JournalWriter::beforeCommit()
 {
     writeTrailer();
     info_.state = JournalState::Pending;

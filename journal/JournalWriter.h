@@ -15,7 +15,7 @@
 
 namespace journal {
 
-class JournalWriter : public update::PassRecorder, public update::PlanRecorder, public update::PlanStore {
+class JournalWriter : public update::PlanRecorder, public update::PlanStore {
 public:
     // `info` gives the pass (kind, database, user, tax code, rates, program);
     // the file name, the start, the machine and the process are set here.
@@ -63,16 +63,8 @@ public:
     void rowEnded(update::RowOutcome outcome, const update::PlannedRow& planned, const update::StoredPrice& before,
                   const update::StoredPrice& after) override;
 
-    void priceChanged(const update::PriceChange& change) override;
-    // A row found already holding what this change stores: counted, not listed.
-    void foundChanged(const update::PriceTable& table);
-    void priceAlreadyChanged(const update::PriceTable& table, const std::string&, const std::string&) override
-    {
-        foundChanged(table);
-    }
     // The rows, the pass, its seal and "pending", on disk (file and folder) before the commit.
-    void beforeCommit(const update::PassReport& report) override;
-    void beforeCommit() override { beforeCommit(update::PassReport{}); }
+    void beforeCommit() override;
     // "committed"; a failure here leaves "pending", which the database resolves later.
     void committed() noexcept override;
     // The pass failed, was stopped, or had nothing to do: nothing was changed, and why.
@@ -84,6 +76,8 @@ public:
     void failed(const firebird::DatabaseSession& session, const std::string& why) noexcept override;
 
 private:
+    // A journal without a plan: the row listed as changed.
+    void listChanged(const update::PriceChange& change);
     void write(const std::string& text);
     void flushBuffer();
     void syncToDisk();
@@ -106,7 +100,7 @@ private:
     std::string buffer_;
     RowsSeal seal_;
     bool sealed_ = false;  // the trailer is written
-    bool listsChanges_ = false;  // priceChanged() was told (a journal without a plan)
+    bool listsChanges_ = false;  // a row was listed as changed (a journal without a plan)
     std::uint64_t flushed_ = 0;  // bytes in the file
     // The plan: where each table's rows are, their count, type and digest.
     bool planning_ = false;

@@ -19,7 +19,7 @@ std::string journalOf(const JournalInfo& journal)
 bool tells(const JournalInfo& journal, const JournalInfo& change)
 {
     if (journal.kind != JournalKind::Pass || !sameChange(journal, change)) return false;
-    if (journal.changed() == 0 && journal.foundChanged() == 0) return false;
+    if (journal.listedTotal() == 0 && journal.alreadyChangedTotal() == 0) return false;
     return journal.state == JournalState::Committed || journal.state == JournalState::Pending ||
            journal.state == JournalState::Reverted;
 }
@@ -49,7 +49,7 @@ GuardFinding checkChange(const std::filesystem::path& folder, firebird::Database
     for (const JournalInfo& journal : listing.journals) {  // newest first
         if (!tells(journal, change)) continue;
         const bool saysInEffect = inEffect(journal, listing.journals);
-        const DatabaseShows shows = journal.changed() > 0
+        const DatabaseShows shows = journal.listedTotal() > 0
                                         ? whatTheDatabaseShows(connected, sampleRows(journal, kSampleRows))
                                         : DatabaseShows{};
         finding.journal = journal;

@@ -92,7 +92,7 @@ public:
     {
     }
 
-    std::uint64_t rowsOf(std::size_t table) const override { return journal_.rows[table]; }
+    std::uint64_t rowsOf(std::size_t table) const override { return journal_.changedRows[table]; }
     void startTable(std::size_t table) override
     {
         table_ = table;
@@ -235,7 +235,7 @@ RevertResult revertJournal(const JournalInfo& journal, firebird::DatabaseSession
     JournalInfo header = journal;
     header.kind = JournalKind::Revert;
     header.reverts = journal.file.filename().string();
-    header.rows = {};
+    header.changedRows = {};
     header.alreadyChanged = {};
     header.state = JournalState::Incomplete;
     header.stateNote.clear();

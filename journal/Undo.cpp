@@ -72,7 +72,7 @@ std::vector<UndoEntry> undoList(const std::filesystem::path& folder, firebird::D
         entry.file = info.file;
         entry.when = displayTime(info.started);
         entry.change = describeChange(info);
-        entry.prices = update::withThousands(info.pricesChanged());
+        entry.prices = update::withThousands(info.inEffectTotal());
         entry.outcome = outcomeOf(info, listing.journals);
         entry.program = info.program;
         entry.host = info.host;

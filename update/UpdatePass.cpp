@@ -72,7 +72,7 @@ public:
                   const StoredPrice& after) override
     {
         const PriceTable& table = priceTables[planned.table];
-        TableCounts& counts = report_.tables[planned.table];
+        TableTally& counts = report_.tables[planned.table];
         switch (outcome) {
         case RowOutcome::Applied:
         case RowOutcome::Repriced:
@@ -148,7 +148,7 @@ public:
     }
 
 private:
-    PassOutcome readTable(std::size_t t, TableCounts& counts, PlanStore& plan)
+    PassOutcome readTable(std::size_t t, TableTally& counts, PlanStore& plan)
     {
         const PriceTable& table = priceTables[t];
         observer_.tableStarted(table.name);

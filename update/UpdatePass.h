@@ -69,7 +69,7 @@ struct PriceChange {
     StoredPrice after;
 };
 
-struct TableCounts {
+struct TableTally {
     std::int64_t read = 0;     // rows with a price above 0
     std::int64_t matched = 0;  // of those, rows whose tax code matched
     std::int64_t changed = 0;  // rows whose stored price is now different
@@ -80,17 +80,17 @@ struct TableCounts {
 
 struct PassReport {
     PassOutcome outcome = PassOutcome::Completed;
-    std::array<TableCounts, std::size(priceTables)> tables{};
-    std::int64_t changed() const
+    std::array<TableTally, std::size(priceTables)> tables{};
+    std::int64_t changedTotal() const
     {
         std::int64_t total = 0;
-        for (const TableCounts& t : tables) total += t.changed;
+        for (const TableTally& t : tables) total += t.changed;
         return total;
     }
-    std::int64_t alreadyChanged() const
+    std::int64_t alreadyChangedTotal() const
     {
         std::int64_t total = 0;
-        for (const TableCounts& t : tables) total += t.alreadyChanged;
+        for (const TableTally& t : tables) total += t.alreadyChanged;
         return total;
     }
 };
@@ -102,7 +102,7 @@ public:
     // A row whose stored price the pass has changed, as soon as it is written.
     // Rows come in the write order (PriceTables.h).
     virtual void priceChanged(const PriceChange& change) = 0;
-    // A row that already held the new price (see TableCounts::alreadyChanged).
+    // A row that already held the new price (see TableTally::alreadyChanged).
     virtual void priceAlreadyChanged(const PriceTable&, const std::string& /*menuCode*/, const std::string& /*code*/)
     {
     }

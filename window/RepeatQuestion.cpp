@@ -20,14 +20,14 @@ std::string pricesText(std::int64_t prices) { return withThousands(prices) + (pr
 std::string repeatQuestion(const journal::JournalInfo& applied)
 {
     return "These prices were already changed " + changeText(applied) + " on " +
-           journal::displayTime(applied.appliedAt()) + " (" + pricesText(applied.changed()) + "). Change them again?";
+           journal::displayTime(applied.appliedAt()) + " (" + pricesText(applied.listedTotal()) + "). Change them again?";
 }
 
 std::string mixedQuestion(const journal::GuardFinding& finding)
 {
     const journal::JournalInfo& applied = finding.journal;
     return "These prices were changed " + changeText(applied) + " on " + journal::displayTime(applied.appliedAt()) +
-           " (" + pricesText(applied.changed()) + "), but the database holds the new prices on " +
+           " (" + pricesText(applied.listedTotal()) + "), but the database holds the new prices on " +
            withThousands(finding.shows.newPrices) + " and the old prices on " + withThousands(finding.shows.oldPrices) +
            " of " + withThousands(finding.shows.looked()) + " prices looked at. Change them again?";
 }

@@ -15,15 +15,15 @@ std::string prices(std::int64_t count)
 std::string resultText(const update::PassReport& report, const std::string& journalName)
 {
     if (report.outcome == update::PassOutcome::AlreadyChanged)
-        return "These prices already had this change, made by another update (" + prices(report.alreadyChanged()) +
+        return "These prices already had this change, made by another update (" + prices(report.alreadyChangedTotal()) +
                "). Nothing was changed.";
     std::string text = "Update Completed";
     for (std::size_t t = 0; t < std::size(update::priceTables); ++t)
         text += "\n" + std::string(update::priceTables[t].name) + ": " + prices(report.tables[t].changed) + " changed";
-    if (const std::int64_t done = report.alreadyChanged(); done > 0)
+    if (const std::int64_t done = report.alreadyChangedTotal(); done > 0)
         text += "\n" + prices(done) + " already had this change, made by another update";
     text += "\nJournal: " + journalName;
-    if (report.changed() > 0) text += "\n\"" + std::string(kUndoCaption) + "\" puts these prices back.";
+    if (report.changedTotal() > 0) text += "\n\"" + std::string(kUndoCaption) + "\" puts these prices back.";
     return text;
 }
 

@@ -94,7 +94,7 @@ int runOneSize(std::int64_t rows, const fs::path& folder)
                 else writer.rowEnded(outcome, row, row.guard, row.stored);
             }
         }
-        writer.beforeCommit(update::PassReport{});
+        writer.beforeCommit();
         writer.committed();
     }
     figures.writeSeconds = since(start);
@@ -107,7 +107,7 @@ int runOneSize(std::int64_t rows, const fs::path& folder)
     while (read.next(row)) ++yielded;
     const std::string mismatch = read.sealMismatch();
     figures.readSeconds = since(start);
-    if (!mismatch.empty() || yielded != written.changed())
+    if (!mismatch.empty() || yielded != written.listedTotal())
         throw std::runtime_error("the journal read back is not as written: " + mismatch);
     figures.peakKiB = update_bench::ownPeakResidentKiB();
     fs::remove(file);

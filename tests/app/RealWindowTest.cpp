@@ -145,7 +145,7 @@ TEST(RealWindow, EntriesHoldStillWhileALongUpdateRuns)
     EXPECT_EQ(journal.info.state, journal::JournalState::Committed);
     EXPECT_EQ(journal.info.change.taxCode, "1");
     EXPECT_FALSE(journal.info.change.xjSeries);
-    EXPECT_EQ(journal.info.rows, (journal::TableCounts{0, kPlus / 2, 0}));
+    EXPECT_EQ(journal.info.changedRows, (journal::CountPerTable{0, kPlus / 2, 0}));
     int wrong = 0;
     for (const journal::JournalRow& row : journal.rows) {
         const auto it = newPrice.find(row.before);

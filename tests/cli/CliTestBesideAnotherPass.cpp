@@ -90,7 +90,7 @@ TEST_F(BesideAnotherPass, ApplyDoesNotClaimTheOtherPasssWork)
 
         EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out << result.err;
         EXPECT_NE(result.out.find(c.says), std::string::npos) << result.out;
-        EXPECT_EQ(other.finish().report.changed(), 4);
+        EXPECT_EQ(other.finish().report.changedTotal(), 4);
         EXPECT_EQ(price("MAS_DEPARTMENT", "5"), "2.14");
         EXPECT_EQ(price("MAS_PLU", "1001"), "10.7");
         EXPECT_EQ(price("MAS_PLU", "1002"), "5.029");

@@ -143,9 +143,9 @@ TEST_P(ConcurrentPassesTest, EveryPriceIsChangedOnceAndTheSecondPassSaysItFoundT
         for (const auto& row : kMatching) EXPECT_EQ(price(row[0], row[1], row[2]), "10.7") << row[0] << " " << row[2];
         EXPECT_EQ(price("MAS_PLU", "01", "3001"), "10.6");
         EXPECT_EQ(first.report.outcome, update::PassOutcome::Completed);
-        EXPECT_EQ(first.report.changed(), std::int64_t(kMatchingRows));
-        EXPECT_EQ(first.report.alreadyChanged(), 0);
-        EXPECT_EQ(second.report.alreadyChanged(), std::int64_t(kMatchingRows));
+        EXPECT_EQ(first.report.changedTotal(), std::int64_t(kMatchingRows));
+        EXPECT_EQ(first.report.alreadyChangedTotal(), 0);
+        EXPECT_EQ(second.report.alreadyChangedTotal(), std::int64_t(kMatchingRows));
         EXPECT_EQ(second.report.tables[1].alreadyChanged, 3);
 
         // The journals: each pass's own rows, the second's count of rows found done.
@@ -161,13 +161,13 @@ TEST_P(ConcurrentPassesTest, EveryPriceIsChangedOnceAndTheSecondPassSaysItFoundT
         if (c.rowOnlyTheSecondSees) {
             EXPECT_EQ(price("MAS_PLU", "01", "4001"), "10.7");
             EXPECT_EQ(second.report.outcome, update::PassOutcome::Completed);
-            EXPECT_EQ(second.report.changed(), 1);
+            EXPECT_EQ(second.report.changedTotal(), 1);
             EXPECT_EQ(secondJournal.info.state, journal::JournalState::Committed);
             ASSERT_EQ(secondJournal.rows.size(), 1u);
             EXPECT_EQ(secondJournal.rows[0].code, "4001");
         } else {
             EXPECT_EQ(second.report.outcome, update::PassOutcome::AlreadyChanged);
-            EXPECT_EQ(second.report.changed(), 0);
+            EXPECT_EQ(second.report.changedTotal(), 0);
             EXPECT_EQ(secondJournal.info.state, journal::JournalState::RolledBack);
             EXPECT_EQ(secondJournal.info.stateNote, journal::kAlreadyChangedNote);
             EXPECT_TRUE(secondJournal.rows.empty());

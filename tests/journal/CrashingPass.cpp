@@ -1,4 +1,4 @@
-// A pass that dies: run as its own process, it writes its journal and is
+// A pass that dies: run as its own process, it plans into its journal and is
 // killed just before its commit or just after it, as a power cut would.
 //   journal_crashing_pass DATABASE JOURNAL_FOLDER before-commit|after-commit
 #include <csignal>
@@ -19,16 +19,26 @@ public:
     void rowDone() override {}
 };
 
-class DyingRecorder : public update::PassRecorder {
+// The journal's own recorder, but the process dies at the commit.
+class DyingRecorder : public update::PlanRecorder {
 public:
     DyingRecorder(journal::JournalWriter& journal, bool beforeCommit) : journal_(journal), beforeCommit_(beforeCommit) {}
-    void priceChanged(const update::PriceChange& change) override { journal_.priceChanged(change); }
-    void beforeCommit(const update::PassReport& report) override
+    void rowEnded(update::RowOutcome outcome, const update::PlannedRow& planned, const update::StoredPrice& before,
+                  const update::StoredPrice& after) override
     {
-        journal_.beforeCommit(report);
+        journal_.rowEnded(outcome, planned, before, after);
+    }
+    void beforeCommit() override
+    {
+        journal_.beforeCommit();
         if (beforeCommit_) std::raise(SIGKILL);
     }
     void committed() noexcept override { std::raise(SIGKILL); }
+    void rolledBack(const std::string& why) noexcept override { journal_.rolledBack(why); }
+    void failed(const firebird::DatabaseSession& session, const std::string& why) noexcept override
+    {
+        journal_.failed(session, why);
+    }
 
 private:
     journal::JournalWriter& journal_;
@@ -53,6 +63,6 @@ int main(int argc, char** argv)
     journal::JournalWriter journal(argv[2], header);
     DyingRecorder recorder(journal, std::string(argv[3]) == "before-commit");
     Observer observer;
-    update::runUpdatePass(session, update::PassSettings{{6, 7, "1"}}, observer, recorder);
+    update::runUpdatePass(session, update::PassSettings{{6, 7, "1"}}, observer, recorder, &journal);
     return 1;  // never reached: the recorder kills the process
 }

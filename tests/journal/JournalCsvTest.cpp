@@ -116,7 +116,7 @@ TEST(JournalSampleTest, RowsComeFromTheWholeJournal)
     writeBytes(file, bytes);
 
     const JournalInfo info = journal::readJournalInfo(file);
-    ASSERT_EQ(info.changed(), kRows);
+    ASSERT_EQ(info.listedTotal(), kRows);
     const std::vector<journal::JournalRow> sample = journal::sampleRows(info, 256);
     EXPECT_GE(sample.size(), 250u);
     EXPECT_LE(sample.size(), 256u);
@@ -147,7 +147,7 @@ TEST(JournalStateTest, AnAppendedStateIsReadBack)
     const JournalInfo info = journal::readJournalInfo(file);
     EXPECT_EQ(info.state, JournalState::Reverted);
     EXPECT_EQ(info.stateNote, "revert-20261215-080000-001-43.csv");
-    EXPECT_EQ(info.changed(), 1);
+    EXPECT_EQ(info.listedTotal(), 1);
     const journal::Journal whole = journal::readJournal(file);
     ASSERT_EQ(whole.rows.size(), 1u);
     EXPECT_EQ(whole.rows[0].after, "10.7");

@@ -51,7 +51,7 @@ protected:
             else if (outcome == RowOutcome::LeftAlone) writer.rowEnded(outcome, row, update::StoredPrice::ofDouble(9.5), {});
             else writer.rowEnded(outcome, row, row.guard, row.stored);
         }
-        writer.beforeCommit(update::PassReport{});
+        writer.beforeCommit();
         writer.committed();
         return writer.file();
     }
@@ -62,7 +62,7 @@ TEST_F(JournalPlanCheckTest, TheRowsAsTheyEndedAreCheckedAndTheirRecordsSealed)
     const std::filesystem::path file = plannedJournal();
     const journal::JournalInfo info = journal::readJournalInfo(file);
     const journal::JournalCheck check = journal::checkJournalRows(info, session);
-    EXPECT_EQ(check.rows, info.changed());
+    EXPECT_EQ(check.rows, info.listedTotal());
     EXPECT_TRUE(check.sealed);
 
     const std::string written = readBytes(file);

@@ -176,7 +176,7 @@ protected:
             writer.rolledBack("stopped");
             return writer.file();
         }
-        writer.beforeCommit(update::PassReport{});
+        writer.beforeCommit();
         writer.committed();
         return writer.file();
     }
@@ -192,9 +192,9 @@ TEST_F(JournalPlanTest, ThePlanAndHowEachRowEndedReadBackAsThePricesChanged)
     const JournalInfo info = journal::readJournalInfo(file);
     EXPECT_EQ(info.format, journal::kJournalFormat);
     EXPECT_EQ(info.state, JournalState::Committed);
-    const journal::TableCounts planned{2, 5, 1}, changed{1, 3, 1}, found{0, 1, 0}, repriced{0, 2, 0}, left{1, 1, 0};
+    const journal::CountPerTable planned{2, 5, 1}, changed{1, 3, 1}, found{0, 1, 0}, repriced{0, 2, 0}, left{1, 1, 0};
     EXPECT_EQ(info.planned, planned);
-    EXPECT_EQ(info.rows, changed);
+    EXPECT_EQ(info.changedRows, changed);
     EXPECT_EQ(info.alreadyChanged, found);
     EXPECT_EQ(info.repriced, repriced);
     EXPECT_EQ(info.leftAlone, left);
@@ -222,7 +222,7 @@ TEST_F(JournalPlanTest, APlanWhoseRowsAllEndedAsPlannedHasNoRecordsAfterIt)
     EXPECT_EQ(readBytes(file).find("#row_"), std::string::npos);
     const JournalInfo info = journal::readJournalInfo(file);
     EXPECT_FALSE(info.deviated());
-    EXPECT_EQ(info.rows[kPlu], 300);
+    EXPECT_EQ(info.changedRows[kPlu], 300);
     const ReadBack read = readBack(file);
     EXPECT_EQ(read.rows.size(), 300u);
     EXPECT_EQ(read.sealMismatch, "");
@@ -249,7 +249,7 @@ TEST_F(JournalPlanTest, ALongPlanIsReadInStepWithItsRecords)
     const ReadBack read = readBack(file);
     EXPECT_EQ(read.rows, changedRows(all));
     EXPECT_EQ(read.sealMismatch, "");
-    EXPECT_EQ(journal::readJournalInfo(file).changed(), static_cast<std::int64_t>(read.rows.size()));
+    EXPECT_EQ(journal::readJournalInfo(file).listedTotal(), static_cast<std::int64_t>(read.rows.size()));
 
     const std::string written = readBytes(file);
     const std::size_t record = written.find("#row_left_alone,MAS_SCAN_PLU");
@@ -339,7 +339,7 @@ TEST_F(JournalPlanTest, AJournalSavedAgainByASpreadsheetReadsAndMatchesItsSeal)
     writeBytes(file, saved);
     const JournalInfo info = journal::readJournalInfo(file);
     EXPECT_EQ(info.separator, ';');
-    EXPECT_EQ(info.rows[kPlu], 3);
+    EXPECT_EQ(info.changedRows[kPlu], 3);
     const ReadBack read = readBack(file);
     EXPECT_EQ(read.rows, asWritten.rows);
     EXPECT_EQ(read.sealMismatch, "");
@@ -354,9 +354,9 @@ TEST_F(JournalPlanTest, APassStoppedOnTheWayLeavesAJournalThatSaysSo)
     const std::filesystem::path rolledBack = journaledPlan(all, 4, false);
     const JournalInfo info = journal::readJournalInfo(rolledBack);
     EXPECT_EQ(info.state, JournalState::RolledBack);
-    EXPECT_EQ(info.pricesChanged(), 0);
+    EXPECT_EQ(info.inEffectTotal(), 0);
     const ReadBack read = readBack(rolledBack);
-    EXPECT_EQ(static_cast<std::int64_t>(read.rows.size()), info.changed());
+    EXPECT_EQ(static_cast<std::int64_t>(read.rows.size()), info.listedTotal());
     EXPECT_EQ(read.sealMismatch, "");
 
     std::filesystem::path cut;
@@ -368,7 +368,7 @@ TEST_F(JournalPlanTest, APassStoppedOnTheWayLeavesAJournalThatSaysSo)
     }
     const JournalInfo incomplete = journal::readJournalInfo(cut);
     EXPECT_EQ(incomplete.state, JournalState::Incomplete);
-    EXPECT_EQ(incomplete.pricesChanged(), 0);
+    EXPECT_EQ(incomplete.inEffectTotal(), 0);
 }
 
 TEST_F(JournalPlanTest, APlanOutOfOrderOrEditedWhileThePassRunsIsRefused)
@@ -412,7 +412,7 @@ TEST_F(JournalPlanTest, JournalsOfEarlierFormatsReadAsBefore)
                              "\r\n#kind,pass\r\n#rows,MAS_PLU,2\r\n#already_changed,MAS_PLU,1\r\n"
                              "#state,committed,2026-12-14T21:03:12+01:00\r\n");
         const JournalInfo info = journal::readJournalInfo(file);
-        EXPECT_EQ(info.changed(), 2);
+        EXPECT_EQ(info.listedTotal(), 2);
         std::vector<std::string> rows;
         for (const journal::JournalRow& row : journal::readJournal(file).rows) rows.push_back(text(row));
         const std::string code = format == 1 ? "'=1" : "=1";

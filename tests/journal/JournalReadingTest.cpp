@@ -31,7 +31,7 @@ std::string said(const JournalInfo& info)
             (info.change.xjSeries ? " xj" : "");
     text += "|" + std::to_string(info.process);
     for (std::size_t t = 0; t < 3; ++t)
-        text += "|" + std::to_string(info.rows[t]) + "/" + std::to_string(info.alreadyChanged[t]);
+        text += "|" + std::to_string(info.changedRows[t]) + "/" + std::to_string(info.alreadyChanged[t]);
     return text;
 }
 
@@ -62,7 +62,7 @@ TEST_F(JournalReadingTest, TheTrailerFromTheEndSaysWhatAWholeReadSays)
 {
     const JournalInfo written = journal::readJournalInfo(pass);
     EXPECT_EQ(written.state, JournalState::Committed);
-    EXPECT_EQ(written.changed(), 5);
+    EXPECT_EQ(written.listedTotal(), 5);
     EXPECT_EQ(written.host.empty(), false);
     EXPECT_GT(written.process, 0);
     const std::vector<std::string> rows = rowTexts(pass);
@@ -103,7 +103,7 @@ TEST_F(JournalReadingTest, TheTrailerIsReadWithoutTheRows)
 {
     const std::size_t secondRow = text.find("\r\n", text.find("\r\n") + 2) + 2;
     writeBytes(pass, text.substr(0, secondRow) + "MAS_PLU,01,damaged\r\n" + text.substr(secondRow));
-    EXPECT_EQ(journal::readJournalInfo(pass).changed(), 5);
+    EXPECT_EQ(journal::readJournalInfo(pass).listedTotal(), 5);
     const journal::JournalListing listing = journal::listJournals(journals);
     EXPECT_EQ(listing.journals.size(), 1u);
     EXPECT_TRUE(listing.unreadable.empty());
@@ -126,14 +126,14 @@ TEST_F(JournalReadingTest, WhatIsNoFinishedJournalSaysSo)
     writeBytes(pass, text.substr(0, text.find("#journal")));
     const JournalInfo unfinished = journal::readJournalInfo(pass);
     EXPECT_EQ(unfinished.state, JournalState::Incomplete);
-    EXPECT_EQ(unfinished.pricesChanged(), 0);
+    EXPECT_EQ(unfinished.inEffectTotal(), 0);
 
     // Rolled back: its rows were never committed, and history counts none.
     writeBytes(pass, replacedAll(text, "#state,committed", "#state,rolled back"));
     const JournalInfo rolledBack = journal::readJournalInfo(pass);
     EXPECT_EQ(rolledBack.state, JournalState::RolledBack);
-    EXPECT_EQ(rolledBack.changed(), 5);
-    EXPECT_EQ(rolledBack.pricesChanged(), 0);
+    EXPECT_EQ(rolledBack.listedTotal(), 5);
+    EXPECT_EQ(rolledBack.inEffectTotal(), 0);
 
     writeBytes(pass, "not,a,journal\r\n");
     EXPECT_THROW(journal::readJournalInfo(pass), journal::JournalError);

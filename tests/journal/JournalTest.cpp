@@ -43,7 +43,7 @@ TEST_P(JournalContentTest, HoldsExactlyTheChangedRowsWithTheirStoredPrices)
 
     const journal::JournalInfo& info = journal.info;
     EXPECT_EQ(info.state, JournalState::Committed);
-    EXPECT_EQ(info.rows, (std::array<std::int64_t, 3>{1, 2, 1}));
+    EXPECT_EQ(info.changedRows, (std::array<std::int64_t, 3>{1, 2, 1}));
     EXPECT_EQ(info.database, databaseName());
     EXPECT_EQ(info.databaseId, "local:" + std::filesystem::canonical(db.path()).string());
     EXPECT_EQ(info.change, (pricing::RateChange{7, 7, "1"}));

@@ -78,9 +78,9 @@ TEST_P(PriceConversionTest, ARealPassIsCheckedWithoutAskingTheEngine)
     session.disconnect();
     const std::filesystem::path pass = journaledPass();
     const journal::JournalInfo info = journal::readJournalInfo(pass);
-    ASSERT_GT(info.changed(), 6000);
+    ASSERT_GT(info.listedTotal(), 6000);
     const journal::JournalCheck check = journal::checkJournalRows(info, session);
-    EXPECT_EQ(check.rows, info.changed());
+    EXPECT_EQ(check.rows, info.listedTotal());
     EXPECT_EQ(check.askedEngine, 0);
 }
 

@@ -23,7 +23,7 @@ TEST_F(RepeatGuardTest, FindsTheSameCommittedChangeOnly)
     const auto found = applied();
     ASSERT_TRUE(found);
     EXPECT_EQ(found->file, pass);
-    EXPECT_EQ(found->changed(), 5);
+    EXPECT_EQ(found->listedTotal(), 5);
 
     settings.change.newRate = 8;
     EXPECT_FALSE(applied()) << "another new rate";

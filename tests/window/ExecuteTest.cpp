@@ -254,7 +254,7 @@ TEST_F(ExecuteTest, BesideAnotherPassTheWindowSaysTheChangeWasMadeAndChangesEach
             {"5", "2.14"}, {"1001", "10.7"}, {"1002", "5.029"}, {"4000000000001", "1.07"}};
         if (c.rowOnlyTheWindowSees) expected.insert(expected.begin() + 3, {"1003", "10.7"});
         EXPECT_EQ(prices(), expected);
-        EXPECT_EQ(other.finish().report.changed(), 4);
+        EXPECT_EQ(other.finish().report.changedTotal(), 4);
     }
 }
 

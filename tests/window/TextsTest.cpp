@@ -31,7 +31,7 @@ TEST(RepeatQuestionText, CountsWithThousandsAndNamesTheChange)
     EXPECT_EQ(window::withThousands(INT64_MIN), "-9,223,372,036,854,775,808");
     journal::JournalInfo applied;
     applied.change = {6, 7, "1"};
-    applied.rows = {0, 1234, 0};
+    applied.changedRows = {0, 1234, 0};
     applied.committedAt = "2026-12-14T21:03:11+00:00";
     EXPECT_EQ(window::repeatQuestion(applied), "These prices were already changed from 6% to 7% for tax code 1 on " +
                                                    journal::displayTime(applied.committedAt) +
