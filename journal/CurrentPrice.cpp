@@ -4,8 +4,18 @@ namespace journal {
 
 CurrentPrice::CurrentPrice(firebird::DatabaseSession& session, const update::PriceTable& table)
     : reader_(session, std::string("SELECT M_Price FROM ") + table.name + " WHERE M_MENUCODE = ? AND M_CODE = ?"),
-      column_(update::StoredPrice::zeroOf(reader_.columnKind(0), reader_.columnScale(0)))
+      column_(reader_.columnKind(0), reader_.columnScale(0))
 {
+}
+
+update::StoredPrice CurrentPrice::column() const
+{
+    switch (column_.kind()) {
+    case update::PriceColumn::Kind::Double: return update::StoredPrice::ofDouble(0.0);
+    case update::PriceColumn::Kind::Float: return update::StoredPrice::ofFloat(0.0f);
+    case update::PriceColumn::Kind::Scaled: break;
+    }
+    return update::StoredPrice::ofScaled(0, column_.scale());
 }
 
 std::optional<update::StoredPrice> CurrentPrice::of(const std::string& menuCode, const std::string& code)

@@ -65,8 +65,9 @@ bool PlanStream::next(update::PlannedRow& row)
         changed(e.what());
     }
     readCells(fields_, kPlanFormat);
-    const std::optional<update::StoredPrice> guard = update::StoredPrice::parse(fields_[3], *table.column);
-    const std::optional<update::StoredPrice> stored = update::StoredPrice::parse(fields_[4], *table.column);
+    const update::PriceColumn column = update::PriceColumn::of(*table.column);
+    const std::optional<update::StoredPrice> guard = update::StoredPrice::parse(fields_[3], column);
+    const std::optional<update::StoredPrice> stored = update::StoredPrice::parse(fields_[4], column);
     if (fields_[0] != name || !guard || !stored) changed(std::string("a row of ") + name + " is not as planned");
     digest_.add(fields_[1], fields_[2], fields_[3], fields_[4]);
     if (++read_ == rowsOf(table_)) {

@@ -13,7 +13,7 @@ firebird::KeyedLookup::Shape priceOfKey(const update::PriceTable& table)
 }  // namespace
 
 PricesNow::PricesNow(firebird::DatabaseSession& session, const update::PriceTable& table)
-    : column_(CurrentPrice(session, table).column()), lookup_(session, priceOfKey(table))
+    : column_(CurrentPrice(session, table).priceColumn()), lookup_(session, priceOfKey(table))
 {
 }
 

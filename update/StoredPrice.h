@@ -14,6 +14,7 @@
 #include <string>
 
 #include "firebird/FieldValue.h"
+#include "update/PriceColumn.h"
 
 namespace firebird {
 class PreparedStatement;
@@ -31,12 +32,17 @@ public:
     static StoredPrice ofScaled(std::int64_t digits, int scale);
     // A fetched value; text columns are not prices and throw DatabaseError.
     static StoredPrice of(const firebird::FieldValue& value);
-    // A zero of a column's type, to read texts against (see parse()).
-    static StoredPrice zeroOf(firebird::FieldKind kind, int scale);
-    // The text as a value of the same kind and scale as `column`; nullopt when
-    // it is no exact value of that kind (not a number, too many decimals).
-    static std::optional<StoredPrice> parse(const std::string& text, const StoredPrice& column);
-
+    // The text as a value of `column`'s type; nullopt when it is no exact
+    // value of that type (not a number, too many decimals).
+    static std::optional<StoredPrice> parse(const std::string& text, const PriceColumn& column);
+    // Only for the callers that still read a text against a price of the
+    // column rather than the column: parse(text, PriceColumn::of(price)), and
+    // nothing against a null price. Goes when they pass a PriceColumn.
+    static std::optional<StoredPrice> parse(const std::string& text, const StoredPrice& priceOfColumn)
+    {
+        if (priceOfColumn.isNull()) return std::nullopt;
+        return parse(text, PriceColumn::of(priceOfColumn));
+    }
 
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }
@@ -87,7 +93,15 @@ struct Prediction {
         return level == Level::Certain ? std::optional<StoredPrice>(value) : std::nullopt;
     }
 };
-Prediction predict(const std::string& literal, const StoredPrice& column);
+Prediction predict(const std::string& literal, const PriceColumn& column);
+// Only for the callers that still pass a price of the column rather than the
+// column: predict(literal, PriceColumn::of(price)), and no guess for a null
+// price. Goes when they pass a PriceColumn.
+inline Prediction predict(const std::string& literal, const StoredPrice& priceOfColumn)
+{
+    if (priceOfColumn.isNull()) return {};
+    return predict(literal, PriceColumn::of(priceOfColumn));
+}
 inline constexpr int kCertainDecimalsMax = 15;
 
 }  // namespace update
