@@ -4,7 +4,7 @@ namespace journal {
 
 CurrentPrice::CurrentPrice(firebird::DatabaseSession& session, const update::PriceTable& table)
     : reader_(session, std::string("SELECT M_Price FROM ") + table.name + " WHERE M_MENUCODE = ? AND M_CODE = ?"),
-      column_(update::StoredPrice::zeroOf(reader_.columnKind(0), reader_.columnScale(0)))
+      column_(reader_.columnKind(0), reader_.columnScale(0))
 {
 }
 

@@ -6,6 +6,7 @@
 
 #include "firebird/DatabaseSession.h"
 #include "firebird/PreparedStatement.h"
+#include "update/PriceColumn.h"
 #include "update/PriceTables.h"
 #include "update/StoredPrice.h"
 
@@ -15,14 +16,13 @@ class CurrentPrice {
 public:
     CurrentPrice(firebird::DatabaseSession& session, const update::PriceTable& table);
 
-    // A zero of the column's type.
-    const update::StoredPrice& column() const { return column_; }
+    const update::PriceColumn& column() const { return column_; }
     // Nothing when no row has that key.
     std::optional<update::StoredPrice> of(const std::string& menuCode, const std::string& code);
 
 private:
     firebird::PreparedStatement reader_;
-    update::StoredPrice column_;
+    update::PriceColumn column_;
 };
 
 }  // namespace journal

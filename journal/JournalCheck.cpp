@@ -49,7 +49,7 @@ class Tables {
 public:
     explicit Tables(firebird::DatabaseSession& session) : session_(session) {}
 
-    const update::StoredPrice& column(std::size_t t)
+    const update::PriceColumn& column(std::size_t t)
     {
         if (!columns_[t]) columns_[t].emplace(session_, update::priceTables[t]);
         return columns_[t]->column();
@@ -67,7 +67,7 @@ private:
 };
 
 // A row's price text as an exact, finite value of its column; or why not.
-std::optional<update::StoredPrice> priceOf(const std::string& text, const update::StoredPrice& column, std::string& why)
+std::optional<update::StoredPrice> priceOf(const std::string& text, const update::PriceColumn& column, std::string& why)
 {
     const std::optional<update::StoredPrice> price = update::StoredPrice::parse(text, column);
     if (!price) why = "the price " + text + " is no exact value of the price column";

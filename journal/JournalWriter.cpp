@@ -113,10 +113,10 @@ void JournalWriter::planRow(const update::PlannedRow& row)
     PlannedTable& table = planned_[t];
     if (table.rows == 0) {
         table.at = flushed_ + buffer_.size();
-        table.column = row.stored;
+        if (!row.stored.isNull()) table.column = update::PriceColumn::of(row.stored);
     }
     const auto ofColumn = [&](const update::StoredPrice& price) {
-        return price.kind() == table.column->kind() && price.scale() == table.column->scale();
+        return !price.isNull() && table.column == update::PriceColumn::of(price);
     };
     if (!ofColumn(row.guard) || !ofColumn(row.stored) || row.stored.isNull())
         throw JournalError(doing("write") + std::string(": a planned price of ") + update::priceTables[t].name +

@@ -14,6 +14,7 @@
 #include "journal/Csv.h"
 #include "journal/FileAccess.h"
 #include "update/Plan.h"
+#include "update/PriceColumn.h"
 #include "update/PriceTables.h"
 
 namespace journal {
@@ -35,7 +36,7 @@ private:
 struct PlannedTable {
     std::uint64_t at = 0;     // where its first row begins in the file
     std::uint64_t rows = 0;
-    std::optional<update::StoredPrice> column;  // its prices' type, to read their texts against
+    std::optional<update::PriceColumn> column;  // its prices' type, to read their texts against
     PlanDigest digest;        // of its rows' cells as written
 };
 using PlannedTables = std::array<PlannedTable, std::size(update::priceTables)>;

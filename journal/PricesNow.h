@@ -10,6 +10,7 @@
 #include "firebird/DatabaseSession.h"
 #include "firebird/KeyedLookup.h"
 #include "journal/CurrentPrice.h"
+#include "update/PriceColumn.h"
 #include "update/PriceTables.h"
 #include "update/StoredPrice.h"
 
@@ -21,14 +22,14 @@ public:
 
     PricesNow(firebird::DatabaseSession& session, const update::PriceTable& table);
 
-    // A zero of the price column's type, to read a journal's texts against.
-    const update::StoredPrice& column() const { return column_; }
+    // The price column's type, to read a journal's texts against.
+    const update::PriceColumn& column() const { return column_; }
     // The price of each key now, in order; nothing where no row has the key
     // or its price is null.
     std::vector<std::optional<update::StoredPrice>> of(const std::vector<Key>& keys);
 
 private:
-    update::StoredPrice column_;
+    update::PriceColumn column_;
     firebird::KeyedLookup lookup_;
 };
 

@@ -58,7 +58,7 @@ JournalInfo revertableNow(const JournalInfo& journal, firebird::DatabaseSession&
     return now;
 }
 
-update::StoredPrice exactPrice(const std::string& text, const update::StoredPrice& column, const JournalRow& row)
+update::StoredPrice exactPrice(const std::string& text, const update::PriceColumn& column, const JournalRow& row)
 {
     if (auto price = update::StoredPrice::parse(text, column)) return *price;
     throw RevertRefused("The journal's price " + text + " for " + row.table + " " + row.menuCode + " / " + row.code +
@@ -120,7 +120,7 @@ public:
 private:
     const JournalInfo& journal_;
     firebird::DatabaseSession& session_;
-    std::array<std::optional<update::StoredPrice>, std::size(update::priceTables)> columns_;
+    std::array<std::optional<update::PriceColumn>, std::size(update::priceTables)> columns_;
     std::size_t table_ = 0;
     std::optional<JournalRows> rows_;
     JournalRow row_;

@@ -44,11 +44,6 @@ constexpr std::size_t kPackedFirstBlockRows = 512;
 // rows, where a typed block of 64 rows costs about what unpacking them does.
 constexpr double kFarRoundTripSeconds = 0.0005;
 
-bool binaryKind(const StoredPrice& price)
-{
-    return price.kind() == StoredPrice::Kind::Double || price.kind() == StoredPrice::Kind::Float;
-}
-
 std::string newPriceText(const PriceWrite& write) { return write.exact.isNull() ? write.literal : write.exact.text(); }
 
 }  // namespace
@@ -164,9 +159,10 @@ void PriceWriter::flush()
 
 std::optional<StoredPrice> PriceWriter::certainStoredPrice(const PriceWrite& write) const
 {
-    if (write.exact.isNull()) return predict(write.literal, write.guard).certain();
+    const PriceColumn column = PriceColumn::of(write.guard);
+    if (write.exact.isNull()) return predict(write.literal, column).certain();
     // A price bound in the column's own type is stored as it is.
-    if (write.exact.kind() == write.guard.kind() && write.exact.scale() == write.guard.scale()) return write.exact;
+    if (PriceColumn::of(write.exact) == column) return write.exact;
     return std::nullopt;
 }
 
@@ -305,7 +301,7 @@ bool PriceWriter::prepareBlock(const PriceWrite& first)
         try {
             switch (way_) {
             case WriteWay::Packed:
-                binaryColumn_ = binaryKind(first.guard);
+                binaryColumn_ = PriceColumn::of(first.guard).binary();
                 blockTakesExactPrices_ = !first.exact.isNull();
                 block_ = std::make_unique<firebird::PreparedStatement>(
                     session_, packedBlock(table_, binaryColumn_, blockTakesExactPrices_, packedParts_));
@@ -381,9 +377,10 @@ PriceWriter::Run PriceWriter::runPacked(std::vector<Queued>& rows, std::size_t s
         if (rows[i].settled != Queued::Settled::No) continue;
         const PriceWrite& write = rows[i].write;
         const bool exact = !write.exact.isNull();
-        StoredPrice forecast = exact ? write.exact : predict(write.literal, write.guard).value;
+        const PriceColumn column = PriceColumn::of(write.guard);
+        StoredPrice forecast = exact ? write.exact : predict(write.literal, column).value;
         packed.clear();
-        const bool fits = exact == blockTakesExactPrices_ && binaryKind(write.guard) == binaryColumn_ &&
+        const bool fits = exact == blockTakesExactPrices_ && column.binary() == binaryColumn_ &&
                           appendPackedField(packed, write.menuCode) && appendPackedField(packed, write.code) &&
                           (exact ? appendPackedPrice(packed, write.exact, binaryColumn_)
                                  : appendPackedField(packed, write.literal)) &&

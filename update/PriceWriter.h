@@ -46,7 +46,7 @@ public:
 struct PriceWrite {
     std::string menuCode;
     std::string code;
-    StoredPrice guard;  // the price now stored, that the new one replaces
+    StoredPrice guard;  // the price now stored, that the new one replaces (never null)
     // The new price: the text of an SQL literal, stored exactly as the literal
     // statement stores it (a block sends the text for the engine to convert;
     // a single row sends it typed as the parser types it, see PriceLiteral.h);

@@ -122,20 +122,20 @@ std::optional<Prediction> predictDouble(const std::string& literal)
 
 }  // namespace
 
-Prediction predict(const std::string& literal, const StoredPrice& column)
+Prediction predict(const std::string& literal, const PriceColumn& column)
 {
     switch (column.kind()) {
-    case StoredPrice::Kind::Double:
+    case PriceColumn::Kind::Double:
         if (const auto predicted = predictDouble(literal)) return *predicted;
         break;
-    case StoredPrice::Kind::Float:
+    case PriceColumn::Kind::Float:
         // The engine makes the double, then narrows it to the column's float.
         if (const auto predicted = predictDouble(literal)) {
             const auto value = static_cast<float>(predicted->value.toDouble());
             if (std::isfinite(value)) return Prediction{predicted->level, StoredPrice::ofFloat(value)};
         }
         break;
-    case StoredPrice::Kind::Scaled: {
+    case PriceColumn::Kind::Scaled: {
         const std::optional<Decimal> decimal = decimalOf(literal);
         if (!decimal) break;
         const auto digits = rescaled(decimal->exact.digits, decimal->exact.scale, column.scale(), true);
@@ -145,7 +145,6 @@ Prediction predict(const std::string& literal, const StoredPrice& column)
         return Prediction{certain ? Prediction::Level::Certain : Prediction::Level::Forecast,
                           StoredPrice::ofScaled(digits->digits, column.scale())};
     }
-    case StoredPrice::Kind::Null: break;
     }
     return {};
 }
@@ -189,34 +188,22 @@ StoredPrice StoredPrice::of(const firebird::FieldValue& value)
     throw firebird::DatabaseError("The price column does not hold numbers");
 }
 
-StoredPrice StoredPrice::zeroOf(firebird::FieldKind kind, int scale)
+std::optional<StoredPrice> StoredPrice::parse(const std::string& text, const PriceColumn& column)
 {
-    switch (kind) {
-    case firebird::FieldKind::Double: return ofDouble(0.0);
-    case firebird::FieldKind::Float: return ofFloat(0.0f);
-    case firebird::FieldKind::Text: break;
-    default: return ofScaled(0, scale);
-    }
-    throw firebird::DatabaseError("The price column does not hold numbers");
-}
-
-std::optional<StoredPrice> StoredPrice::parse(const std::string& text, const StoredPrice& column)
-{
-    switch (column.kind_) {
-    case Kind::Double:
+    switch (column.kind()) {
+    case PriceColumn::Kind::Double:
         if (auto value = parseFloating<double>(text)) return ofDouble(*value);
         return std::nullopt;
-    case Kind::Float:
+    case PriceColumn::Kind::Float:
         if (auto value = parseFloating<float>(text)) return ofFloat(*value);
         return std::nullopt;
-    case Kind::Scaled: {
+    case PriceColumn::Kind::Scaled: {
         const std::optional<ExactNumeric> exact = exactNumericOf(text);
         if (!exact) return std::nullopt;
-        if (auto digits = rescaled(exact->digits, exact->scale, column.scale_, false))
-            return ofScaled(digits->digits, column.scale_);
+        if (auto digits = rescaled(exact->digits, exact->scale, column.scale(), false))
+            return ofScaled(digits->digits, column.scale());
         return std::nullopt;
     }
-    case Kind::Null: break;
     }
     return std::nullopt;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "firebird/FieldValue.h"
+#include "update/PriceColumn.h"
 
 namespace firebird {
 class PreparedStatement;
@@ -31,12 +32,9 @@ public:
     static StoredPrice ofScaled(std::int64_t digits, int scale);
     // A fetched value; text columns are not prices and throw DatabaseError.
     static StoredPrice of(const firebird::FieldValue& value);
-    // A zero of a column's type, to read texts against (see parse()).
-    static StoredPrice zeroOf(firebird::FieldKind kind, int scale);
-    // The text as a value of the same kind and scale as `column`; nullopt when
-    // it is no exact value of that kind (not a number, too many decimals).
-    static std::optional<StoredPrice> parse(const std::string& text, const StoredPrice& column);
-
+    // The text as a value of `column`'s type; nullopt when it is no exact
+    // value of that type (not a number, too many decimals).
+    static std::optional<StoredPrice> parse(const std::string& text, const PriceColumn& column);
 
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }
@@ -87,7 +85,7 @@ struct Prediction {
         return level == Level::Certain ? std::optional<StoredPrice>(value) : std::nullopt;
     }
 };
-Prediction predict(const std::string& literal, const StoredPrice& column);
+Prediction predict(const std::string& literal, const PriceColumn& column);
 inline constexpr int kCertainDecimalsMax = 15;
 
 }  // namespace update

@@ -51,7 +51,7 @@ private:
 
 }  // namespace
 
-StoredValues::StoredValues(firebird::DatabaseSession& session, const PriceTable& table, const StoredPrice& column)
+StoredValues::StoredValues(firebird::DatabaseSession& session, const PriceTable& table, const PriceColumn& column)
     : session_(session), table_(table), column_(column)
 {
 }

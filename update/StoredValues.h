@@ -16,6 +16,7 @@
 
 #include "firebird/DatabaseSession.h"
 #include "firebird/PreparedStatement.h"
+#include "update/PriceColumn.h"
 #include "update/PriceTables.h"
 #include "update/StoredPrice.h"
 
@@ -25,7 +26,7 @@ namespace update {
 // text worked out once, predicted where certain, else asked of the engine, many per round trip.
 class StoredValues {
 public:
-    StoredValues(firebird::DatabaseSession& session, const PriceTable& table, const StoredPrice& column);
+    StoredValues(firebird::DatabaseSession& session, const PriceTable& table, const PriceColumn& column);
     void want(const std::string& literal);       // noted for the next fetch()
     void fetch();                                  // asks the engine for every noted text not certain
     StoredPrice of(const std::string& literal);   // the stored value; asks alone if never fetched
@@ -60,7 +61,7 @@ private:
 
     firebird::DatabaseSession& session_;
     PriceTable table_;  // a copy: callers may pass a temporary
-    StoredPrice column_;
+    PriceColumn column_;
     std::unordered_set<std::string> wanted_;
     std::unordered_map<std::string, Answer> known_;
     std::unique_ptr<firebird::PreparedStatement> block_;

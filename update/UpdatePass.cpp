@@ -50,18 +50,6 @@ private:
     std::size_t reading_ = 0;
 };
 
-// A zero of the price's own column type.
-StoredPrice zeroLike(const StoredPrice& price)
-{
-    switch (price.kind()) {
-    case StoredPrice::Kind::Double: return StoredPrice::ofDouble(0);
-    case StoredPrice::Kind::Float: return StoredPrice::ofFloat(0);
-    case StoredPrice::Kind::Scaled: return StoredPrice::ofScaled(0, price.scale());
-    case StoredPrice::Kind::Null: break;
-    }
-    return {};
-}
-
 // A PassRecorder told what the executor tells: the rows whose price changed,
 // those found changed already, the commit; and the pass's counts kept.
 class PassRecording : public PlanRecorder {
@@ -195,7 +183,7 @@ private:
 
     StoredValues& valuesOf(std::size_t t, const StoredPrice& price)
     {
-        if (!values_[t]) values_[t].emplace(session_, priceTables[t], zeroLike(price));
+        if (!values_[t]) values_[t].emplace(session_, priceTables[t], PriceColumn::of(price));
         return *values_[t];
     }
 

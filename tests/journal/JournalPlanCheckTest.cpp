@@ -25,7 +25,7 @@ protected:
     {
         const journal::Journal pass = journal::readJournal(journaledPass());
         EXPECT_GE(pass.rows.size(), 4u);
-        const update::StoredPrice column = update::StoredPrice::ofDouble(0);
+        const update::PriceColumn column = update::PriceColumn::doublePrecision();
         const auto planned = [&](const journal::JournalRow& row) {
             return update::PlannedRow{*journal::tableIndexNamed(row.table), row.menuCode, row.code,
                                       *update::StoredPrice::parse(row.before, column),

@@ -32,8 +32,8 @@ TEST_P(JournalContentTest, HoldsExactlyTheChangedRowsWithTheirStoredPrices)
     for (const auto& [code, prices] : journaledPlus) {
         SCOPED_TRACE(code);
         EXPECT_NE(before.at(code), after.at(code));
-        EXPECT_EQ(StoredPrice::parse(prices.first, before.at(code)), before.at(code));
-        EXPECT_EQ(StoredPrice::parse(prices.second, after.at(code)), after.at(code));
+        EXPECT_EQ(StoredPrice::parse(prices.first, update::PriceColumn::of(before.at(code))), before.at(code));
+        EXPECT_EQ(StoredPrice::parse(prices.second, update::PriceColumn::of(after.at(code))), after.at(code));
     }
     EXPECT_EQ(after.at("1003"), before.at("1003"));
     if (GetParam() == PriceColumn::Numeric)

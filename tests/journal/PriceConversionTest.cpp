@@ -39,9 +39,8 @@ std::vector<double> widePrices(PriceColumn column)
 
 TEST_P(PriceConversionTest, ThePredictionIsWhatTheEngineStores)
 {
-    const update::StoredPrice column = update::StoredPrice::zeroOf(
-        GetParam() == PriceColumn::Double ? firebird::FieldKind::Double : firebird::FieldKind::Int64,
-        GetParam() == PriceColumn::Double ? 0 : -2);
+    const update::PriceColumn column = GetParam() == PriceColumn::Double ? update::PriceColumn::doublePrecision()
+                                                                         : update::PriceColumn::numeric(-2);
     update::StoredValues engine(session, update::priceTables[1], column);
     int compared = 0;
     for (const auto& [oldRate, newRate] : {std::pair{6, 7}, std::pair{19, 21}, std::pair{0, 25}}) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 
+#include "firebird/DatabaseSession.h"
 #include "update/StoredPrice.h"
 
 namespace {
 
+using update::PriceColumn;
 using update::StoredPrice;
 
 TEST(StoredPriceTest, TextReadsBackToTheSameValue)
@@ -30,14 +33,14 @@ TEST(StoredPriceTest, TextReadsBackToTheSameValue)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.price.text(), c.text);
-        EXPECT_EQ(StoredPrice::parse(c.text, c.price), c.price);
+        EXPECT_EQ(StoredPrice::parse(c.text, PriceColumn::of(c.price)), c.price);
     }
 }
 
 TEST(StoredPriceTest, TextIsReadInTheColumnsOwnTypeOrRefused)
 {
-    const StoredPrice numeric = StoredPrice::ofScaled(0, -2);
-    const StoredPrice real = StoredPrice::ofDouble(0);
+    const PriceColumn numeric = PriceColumn::numeric(-2);
+    const PriceColumn real = PriceColumn::doublePrecision();
     EXPECT_EQ(StoredPrice::parse("10.7", numeric), StoredPrice::ofScaled(1070, -2));
     EXPECT_EQ(StoredPrice::parse("5.030", numeric), StoredPrice::ofScaled(503, -2));
     EXPECT_EQ(StoredPrice::parse("5.029", numeric), std::nullopt);  // not a value the column holds
@@ -52,17 +55,47 @@ TEST(StoredPriceTest, TextIsReadInTheColumnsOwnTypeOrRefused)
     EXPECT_EQ(StoredPrice::ofScaled(503, -2).toDouble(), 5.03);
 }
 
+// A column is the type of a fetched field, or of the column a price came
+// from; a column of another type or scale is another column.
+TEST(StoredPriceTest, ColumnOfAFieldOrOfAPrice)
+{
+    struct Case {
+        firebird::FieldKind kind;
+        int scale;
+        StoredPrice price;
+        PriceColumn column;
+    };
+    const Case cases[] = {
+        {firebird::FieldKind::Double, 0, StoredPrice::ofDouble(10.7), PriceColumn::doublePrecision()},
+        {firebird::FieldKind::Float, 0, StoredPrice::ofFloat(0.1f), PriceColumn::singlePrecision()},
+        {firebird::FieldKind::Int64, -2, StoredPrice::ofScaled(503, -2), PriceColumn::numeric(-2)},
+        {firebird::FieldKind::Int32, -3, StoredPrice::ofScaled(5029, -3), PriceColumn::numeric(-3)},
+        {firebird::FieldKind::Int16, 0, StoredPrice::ofScaled(12, 0), PriceColumn::numeric(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price.text());
+        EXPECT_EQ(PriceColumn(c.kind, c.scale), c.column);
+        EXPECT_EQ(PriceColumn::of(c.price), c.column);
+        EXPECT_EQ(c.column.binary(), c.price.kind() != StoredPrice::Kind::Scaled);
+    }
+    EXPECT_NE(PriceColumn::numeric(-2), PriceColumn::numeric(-3));
+    EXPECT_NE(PriceColumn::doublePrecision(), PriceColumn::singlePrecision());
+    EXPECT_NE(PriceColumn::numeric(0), PriceColumn::doublePrecision());
+    EXPECT_THROW(PriceColumn(firebird::FieldKind::Text, 0), firebird::DatabaseError);
+    EXPECT_THROW(PriceColumn::of(StoredPrice()), std::invalid_argument);
+}
+
 // What the engine stores for a price literal, and how sure that is; the
 // exactness tests (StoredValuesTest) prove the same against the engine.
 TEST(StoredPriceTest, PredictionOfALiteral)
 {
     using Level = update::Prediction::Level;
-    const StoredPrice real = StoredPrice::ofDouble(1);
-    const StoredPrice single = StoredPrice::ofFloat(1);
-    const StoredPrice numeric = StoredPrice::ofScaled(100, -2);
+    const PriceColumn real = PriceColumn::doublePrecision();
+    const PriceColumn single = PriceColumn::singlePrecision();
+    const PriceColumn numeric = PriceColumn::numeric(-2);
     struct Case {
         const char* literal;
-        const StoredPrice& column;
+        PriceColumn column;
         Level level;
         StoredPrice stored;
     };

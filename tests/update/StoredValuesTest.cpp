@@ -110,10 +110,10 @@ protected:
         return prices;
     }
 
-    StoredPrice columnOf(const char* table)
+    update::PriceColumn columnOf(const char* table)
     {
         firebird::PreparedStatement select(session, std::string("SELECT M_Price FROM ") + table);
-        return StoredPrice::zeroOf(select.columnKind(0), select.columnScale(0));
+        return update::PriceColumn(select.columnKind(0), select.columnScale(0));
     }
 };
 
@@ -128,7 +128,7 @@ TEST_P(StoredValuesConnectionTest, StoresWhatTheLiteralStatementStores)
     for (const Twin& twin : kTwins) {
         SCOPED_TRACE(twin.table);
         const std::vector<Literal> literal = literalStores(twin.table, texts);
-        const StoredPrice column = columnOf(twin.table);
+        const update::PriceColumn column = columnOf(twin.table);
         const update::PriceTable table{twin.table, false};
         StoredValues fetched(session, table, column);
         for (const std::string& text : texts) fetched.want(text);
@@ -192,7 +192,7 @@ TEST_P(StoredValuesConnectionTest, StoresWhatTheLiteralStatementStores)
 // and a text whose answer was let go is asked again, still right.
 TEST_F(StoredValuesTest, RemembersAtMostItsCap)
 {
-    const StoredPrice column = columnOf("TWIN_NUMERIC");
+    const update::PriceColumn column = columnOf("TWIN_NUMERIC");
     StoredValues values(session, {"TWIN_NUMERIC", false}, column);
     constexpr std::size_t kTexts = StoredValues::kRememberedTextsMax * 3 / 2;
     // "7.005", "8.005" ...: each rounded by the engine, so none is certain.

@@ -92,8 +92,8 @@ TEST_P(JournalWindowTest, APassLeavesAJournalOfExactlyTheChangedPrices)
     std::map<std::string, update::StoredPrice> journaledBefore, journaledAfter;
     for (const journal::JournalRow& row : journal.rows) {
         const std::string key = row.table + " " + row.code;
-        journaledBefore[key] = *update::StoredPrice::parse(row.before, before.at(key));
-        journaledAfter[key] = *update::StoredPrice::parse(row.after, after.at(key));
+        journaledBefore[key] = *update::StoredPrice::parse(row.before, update::PriceColumn::of(before.at(key)));
+        journaledAfter[key] = *update::StoredPrice::parse(row.after, update::PriceColumn::of(after.at(key)));
     }
     // Every price that changed, and only those, to the bit.
     std::map<std::string, update::StoredPrice> changedBefore, changedAfter;
