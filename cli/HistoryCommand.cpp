@@ -70,8 +70,11 @@ std::string outcomeOf(const journal::JournalInfo& info, const std::vector<journa
     if (info.running && info.state == journal::JournalState::Incomplete)
         return "running: " + journal::runningText(info);
     std::string text = journal::stateName(info.state);
+    // A revert's rows found so hold their old price again.
     if (info.alreadyChangedTotal() > 0)
-        text += " (" + update::withThousands(info.alreadyChangedTotal()) + " prices already had this change)";
+        text += " (" + update::withThousands(info.alreadyChangedTotal()) +
+                (info.kind == journal::JournalKind::Revert ? " prices already held their old price)"
+                                                           : " prices already had this change)");
     // Its revert was reverted in turn: the pass's prices are back.
     if (info.state == journal::JournalState::Reverted && journal::inEffect(info, all))
         return "in effect again (" + text + " by " + info.stateNote + ", which was undone)";

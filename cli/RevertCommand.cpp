@@ -92,8 +92,9 @@ int runRevert(const CommandLine& line)
     }
     // Its rows alone (the "#" records cut off, or a pass not yet at its commit) name no database.
     if (journal.database.empty()) {
-        tell(shown(file) + " is not a price journal: it has no #journal records saying which database its pass "
-                           "changed (a pass still at work has none yet); nothing was changed");
+        tell(shown(file) + " has no #journal records saying which database its pass changed: its pass is still "
+                           "at work, it stopped before its commit (a power cut, a kill) and changed nothing, or its "
+                           "records were cut off; nothing was changed");
         return kFailed;
     }
     if (interrupted()) return stopped();

@@ -13,6 +13,7 @@
 #include "journal/RepeatGuard.h"
 #include "pricing/PriceEnvironment.h"
 #include "update/PlanExecutor.h"
+#include "update/CountText.h"
 #include "update/StoredPrice.h"
 #include "update/UpdatePass.h"
 
@@ -75,8 +76,8 @@ std::string nothingToPutBack(const update::PlanCounts& counts)
         leftAlone += table.leftAlone;
     }
     if (written > 0) return {};
-    return "nothing to put back: " + std::to_string(already) + " prices already held their old price, " +
-           std::to_string(leftAlone) + " had changed since";
+    return "nothing to put back: " + update::withThousands(already) + " prices already held their old price, " +
+           update::withThousands(leftAlone) + " had changed since";
 }
 
 // The revert's plan: the journal's rows reversed (the guard is the price its

@@ -153,7 +153,7 @@ TEST_F(RevertThroughTheProgram, RefusesAnEditedJournalSayingWhatAndWhere)
                  if (line[0] != '#') text += line;
              return text;
          },
-         {"is not a price journal", "nothing was changed"}},
+         {"has no #journal records", "stopped before its commit", "nothing was changed"}},
         {"price beyond any price", withPriceBefore("1e308"), {", line 2: ", "price_before 1e308", "nothing was changed"}},
         {"price no number", withPriceBefore("ten"), {", line 2: ", "the price ten", "nothing was changed"}},
     };
