@@ -9,7 +9,7 @@
 namespace update {
 namespace {
 
-PriceWrite writeOf(const PlannedRow& row) { return {row.menuCode, row.code, row.guard, {}, row.stored}; }
+PriceWrite writeOf(const PlannedRow& row) { return {row.menuCode, row.code, row.guard, row.stored}; }
 
 std::string storedOtherwiseMessage(const PriceTable& table, const PlannedRow& row, const StoredPrice& after)
 {

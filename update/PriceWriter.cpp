@@ -1,6 +1,6 @@
 #include "update/PriceWriter.h"
 
-#include "update/PriceLiteral.h"
+#include "update/PriceColumn.h"
 #include "update/WriteBlocks.h"
 
 #include <algorithm>
@@ -44,7 +44,13 @@ constexpr std::size_t kPackedFirstBlockRows = 512;
 // rows, where a typed block of 64 rows costs about what unpacking them does.
 constexpr double kFarRoundTripSeconds = 0.0005;
 
-std::string newPriceText(const PriceWrite& write) { return write.exact.isNull() ? write.literal : write.exact.text(); }
+// The new price bound as it is must be stored as it is: of the column's own
+// type, which the guard has (a null guard matches no row, whatever its kind).
+bool inColumnType(const PriceWrite& write)
+{
+    return !write.exact.isNull() &&
+           (write.guard.isNull() || PriceColumn::of(write.exact) == PriceColumn::of(write.guard));
+}
 
 }  // namespace
 
@@ -105,7 +111,7 @@ std::string heldRowMessage(const PriceTable& table, const PriceWrite& write, int
 std::string refusedRowMessage(const PriceTable& table, const PriceWrite& write, const std::string& engineText)
 {
     return rowName(table, write.menuCode, write.code) + ": the database refused the new price " +
-           newPriceText(write) + ".\n" + engineText;
+           write.exact.text() + ".\n" + engineText;
 }
 
 PriceWriter::PriceWriter(firebird::DatabaseSession& session, const PriceTable& table, int lockWaitSeconds,
@@ -133,15 +139,13 @@ std::size_t PriceWriter::rowsQueuedMax() const
 
 void PriceWriter::add(PriceWrite write)
 {
-    if (way_ == WriteWay::Counted && prepareBlock(write)) {
-        // A savepoint lives in a transaction: statements that commit on their own have none.
-        if (session_.inTransaction()) {
-            if (const auto stored = certainStoredPrice(write)) {
-                writeCounted(std::move(write), *stored);
-                return;
-            }
-        }
-        endRun();  // the rows before it are settled first
+    if (!inColumnType(write))
+        throw std::logic_error(rowName(table_, write.menuCode, write.code) + ": the new price " + write.exact.text() +
+                               " is not of the column's type " + write.guard.text());
+    // A savepoint lives in a transaction: statements that commit on their own have none.
+    if (way_ == WriteWay::Counted && prepareBlock(write) && session_.inTransaction()) {
+        writeCounted(std::move(write));
+        return;
     }
     if (way_ == WriteWay::PerRow || way_ == WriteWay::Counted) {
         writeRow(std::move(write), Clock::now());
@@ -157,23 +161,14 @@ void PriceWriter::flush()
     if (!queue_.empty()) writeQueued();
 }
 
-std::optional<StoredPrice> PriceWriter::certainStoredPrice(const PriceWrite& write) const
-{
-    const PriceColumn column = PriceColumn::of(write.guard);
-    if (write.exact.isNull()) return predict(write.literal, column).certain();
-    // A price bound in the column's own type is stored as it is.
-    if (PriceColumn::of(write.exact) == column) return write.exact;
-    return std::nullopt;
-}
-
-void PriceWriter::writeCounted(PriceWrite write, const StoredPrice& stored)
+void PriceWriter::writeCounted(PriceWrite write)
 {
     if (run_.empty()) {
         runSavepointStatement(savepoint_, "SAVEPOINT PRICE_RUN");
         updatesBeforeRun_ = session_.updatesOf(relationId_);
         runWritten_ = 0;
     }
-    run_.push_back({std::move(write), stored});
+    run_.push_back(std::move(write));
     if (run_.size() - runWritten_ == kCountedBlockRows && !writeCountedBlock()) return;
     if (run_.size() == kCountedRunRows) endRun();
 }
@@ -184,11 +179,11 @@ bool PriceWriter::writeCountedBlock()
     for (std::size_t i = 0; i < kCountedBlockRows; ++i) {
         const auto at = static_cast<unsigned>(i * kTypedParameters);
         if (runWritten_ + i < run_.size()) {
-            const CountedRow& row = run_[runWritten_ + i];
-            block.setString(at, row.write.menuCode);
-            block.setString(at + 1, row.write.code);
-            row.stored.bind(block, at + 2);
-            row.write.guard.bind(block, at + 3);
+            const PriceWrite& row = run_[runWritten_ + i];
+            block.setString(at, row.menuCode);
+            block.setString(at + 1, row.code);
+            row.exact.bind(block, at + 2);
+            row.guard.bind(block, at + 3);
         } else {
             for (unsigned p = 0; p < kTypedParameters; ++p) block.setNull(at + p);
         }
@@ -216,14 +211,15 @@ void PriceWriter::endRun()
         return;
     }
     runSavepointStatement(releaseSavepoint_, "RELEASE SAVEPOINT PRICE_RUN ONLY");
-    for (const CountedRow& row : std::exchange(run_, {})) handlers_.applied(row.write, row.stored);
+    // No trigger, the value in the column's own type: stored as given.
+    for (const PriceWrite& row : std::exchange(run_, {})) handlers_.applied(row, row.exact);
 }
 
 void PriceWriter::writeRunAgain()
 {
     runSavepointStatement(rollbackToSavepoint_, "ROLLBACK TO SAVEPOINT PRICE_RUN");
     runSavepointStatement(releaseSavepoint_, "RELEASE SAVEPOINT PRICE_RUN ONLY");
-    for (CountedRow& row : std::exchange(run_, {})) writeRow(std::move(row.write), Clock::now());
+    for (PriceWrite& row : std::exchange(run_, {})) writeRow(std::move(row), Clock::now());
 }
 
 void PriceWriter::runSavepointStatement(std::unique_ptr<firebird::PreparedStatement>& slot, const char* sql)
@@ -302,9 +298,8 @@ bool PriceWriter::prepareBlock(const PriceWrite& first)
             switch (way_) {
             case WriteWay::Packed:
                 binaryColumn_ = PriceColumn::of(first.guard).binary();
-                blockTakesExactPrices_ = !first.exact.isNull();
                 block_ = std::make_unique<firebird::PreparedStatement>(
-                    session_, packedBlock(table_, binaryColumn_, blockTakesExactPrices_, packedParts_));
+                    session_, packedBlock(table_, binaryColumn_, packedParts_));
                 break;
             case WriteWay::Typed:
                 block_ = std::make_unique<firebird::PreparedStatement>(session_, typedBlock(table_, typedRows_));
@@ -348,13 +343,7 @@ PriceWriter::Run PriceWriter::runTyped(std::vector<Queued>& rows, std::size_t st
             const PriceWrite& write = rows[places[i]].write;
             block.setString(at, write.menuCode);
             block.setString(at + 1, write.code);
-            // As text, so every execution has the same message layout: the
-            // engine converts the text to the column's type exactly as it
-            // converts the same text written as a literal.
-            if (write.exact.isNull())
-                block.setString(at + 2, write.literal);
-            else
-                write.exact.bind(block, at + 2);
+            write.exact.bind(block, at + 2);
             write.guard.bind(block, at + 3);
         } else {
             // Unused places match no row; the block stops at the first.
@@ -369,28 +358,20 @@ PriceWriter::Run PriceWriter::runTyped(std::vector<Queued>& rows, std::size_t st
 PriceWriter::Run PriceWriter::runPacked(std::vector<Queued>& rows, std::size_t start, std::size_t most)
 {
     std::vector<std::string> parts(packedParts_);
-    std::vector<StoredPrice> expected;
     std::vector<std::size_t> places;
     std::size_t part = 0;
     std::string packed;
     for (std::size_t i = start; i < rows.size() && places.size() < most; ++i) {
         if (rows[i].settled != Queued::Settled::No) continue;
         const PriceWrite& write = rows[i].write;
-        const bool exact = !write.exact.isNull();
-        const PriceColumn column = PriceColumn::of(write.guard);
-        StoredPrice forecast = exact ? write.exact : predict(write.literal, column).value;
         packed.clear();
-        const bool fits = exact == blockTakesExactPrices_ && column.binary() == binaryColumn_ &&
-                          appendPackedField(packed, write.menuCode) && appendPackedField(packed, write.code) &&
-                          (exact ? appendPackedPrice(packed, write.exact, binaryColumn_)
-                                 : appendPackedField(packed, write.literal)) &&
-                          appendPackedPrice(packed, write.guard, binaryColumn_) &&
-                          (appendPackedPrice(packed, forecast, binaryColumn_) ||
-                           appendPackedPrice(packed, forecast = StoredPrice{}, binaryColumn_));
+        const bool fits = PriceColumn::of(write.guard).binary() == binaryColumn_ && appendPackedField(packed, write.menuCode) &&
+                          appendPackedField(packed, write.code) &&
+                          appendPackedPrice(packed, write.exact, binaryColumn_) &&
+                          appendPackedPrice(packed, write.guard, binaryColumn_);
         if (!fits) break;  // that row has its own statement
         if (parts[part].size() + packed.size() > kPackedPartBytes && ++part == parts.size()) break;
         parts[part] += packed;
-        expected.push_back(forecast);
         places.push_back(i);
     }
     if (places.empty()) {
@@ -401,8 +382,9 @@ PriceWriter::Run PriceWriter::runPacked(std::vector<Queued>& rows, std::size_t s
     }
     for (std::size_t p = 0; p < parts.size(); ++p) block_->setString(static_cast<unsigned>(p), parts[p]);
     return executeBlock(rows, places, [&](std::size_t i, char status) {
-        // 'u': the engine found the stored price equal to the forecast.
-        return status == 'x' ? storedNow(rows[places[i]].write) : expected[i];
+        // 'u': the engine found the stored price equal to the new one; 'o': it
+        // handed back the other it stored.
+        return status == 'o' ? StoredPrice::of(block_->columnValue(2)) : rows[places[i]].write.exact;
     });
 }
 
@@ -437,6 +419,7 @@ PriceWriter::Run PriceWriter::executeBlock(std::vector<Queued>& rows, const std:
         }
         report(rows[places[handled]].write, status, storedOf(handled, status));
         ++run.next;
+        if (status == 'o') return run;  // the block stopped after it; the rest go in the next
     }
     if (!block.columnIsNull(1) && handled < places.size()) {
         run.stop = Run::Stop::Failed;
@@ -472,14 +455,6 @@ void PriceWriter::tellAlreadyChanged(const PriceWrite& write)
         handlers_.alreadyChanged(write);
     else if (auto again = handlers_.missed(write))
         writeRow(std::move(*again), Clock::now());
-}
-
-void PriceWriter::bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write)
-{
-    if (write.exact.isNull())
-        bindPriceLiteral(statement, index, write.literal);
-    else
-        write.exact.bind(statement, index);
 }
 
 void PriceWriter::writeRow(PriceWrite write, Clock::time_point waitingSince)
@@ -524,7 +499,7 @@ std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
         return std::string("UPDATE ") + table_.name +
                " SET M_Price = ? WHERE M_MENUCODE = ? AND M_CODE = ? AND M_Price = ? RETURNING M_Price";
     });
-    bindNewPrice(update, 0, write);
+    write.exact.bind(update, 0);
     update.setString(1, write.menuCode);
     update.setString(2, write.code);
     write.guard.bind(update, 3);
@@ -536,7 +511,7 @@ std::optional<StoredPrice> PriceWriter::executeRow(const PriceWrite& write)
     return StoredPrice::of(update.columnValue(0));
 }
 
-// Whether the row holds the new price, as the engine converts it.
+// Whether the row holds exactly the new price.
 bool PriceWriter::holdsNewPrice(const PriceWrite& write)
 {
     firebird::PreparedStatement& same = statement(sameAsNew_, [&] {
@@ -544,27 +519,12 @@ bool PriceWriter::holdsNewPrice(const PriceWrite& write)
     });
     same.setString(0, write.menuCode);
     same.setString(1, write.code);
-    bindNewPrice(same, 2, write);
+    write.exact.bind(same, 2);
     ++executions_;
     same.open();
     const bool holds = same.fetch();
     same.closeCursor();
     return holds;
-}
-
-StoredPrice PriceWriter::storedNow(const PriceWrite& write)
-{
-    firebird::PreparedStatement& stored = statement(stored_, [&] {
-        return std::string("SELECT M_Price FROM ") + table_.name + " WHERE M_MENUCODE = ? AND M_CODE = ?";
-    });
-    stored.setString(0, write.menuCode);
-    stored.setString(1, write.code);
-    ++executions_;
-    stored.open();
-    if (!stored.fetch()) throw firebird::DatabaseError(rowName(table_, write.menuCode, write.code) + " is gone");
-    StoredPrice price = StoredPrice::of(stored.columnValue(0));
-    stored.closeCursor();
-    return price;
 }
 
 firebird::PreparedStatement& PriceWriter::statement(std::unique_ptr<firebird::PreparedStatement>& slot,

@@ -7,7 +7,14 @@
 //
 // so a price that another connection changed and committed since it was read
 // is never overwritten from the old value (no lost update). Many rows go in
-// one execution (see WriteBlocks.h), each handing back what the engine stored.
+// one execution (see WriteBlocks.h).
+//
+// Every new price is the exact value the engine is to store, in the column's
+// own type, worked out when the pass planned (StoredValues.h, where it is
+// proved equal to what the literal statement stores): the writer binds it as
+// it is and predicts nothing. The engine still hands back what it stored (or,
+// in counted runs, counts the rows it updated), so the caller can check it
+// against the plan.
 //
 // A row whose guard missed is one of two things. Holding exactly the new
 // price, it met this very change made by another pass: `alreadyChanged`, and
@@ -46,12 +53,9 @@ public:
 struct PriceWrite {
     std::string menuCode;
     std::string code;
-    StoredPrice guard;  // the price now stored, that the new one replaces (never null)
-    // The new price: the text of an SQL literal, stored exactly as the literal
-    // statement stores it (a block sends the text for the engine to convert;
-    // a single row sends it typed as the parser types it, see PriceLiteral.h);
-    // or, when `exact` is set, that stored value itself.
-    std::string literal;
+    StoredPrice guard;  // the price now stored, that the new one replaces
+    // The new price, exactly as it is to be stored: of the guard's kind and
+    // scale (the column's own type), never null.
     StoredPrice exact;
 };
 
@@ -74,20 +78,21 @@ struct SecondLook {
 // statement per row.
 enum class WriteWay {
     // A guarded update per row, handing back what the engine stored: the way
-    // of last resort, and in process the way of rows counted runs cannot take.
+    // of last resort, and in process the way of a table with an active trigger.
     PerRow,
-    // In process: runs of plain guarded updates for rows whose stored price
-    // is certain beforehand, 32 rows to a call into the engine, checked by the
-    // engine's count of updates to the table (see PriceWriter::writeCounted);
-    // other rows go one by one. Only for a table with no active trigger, which
-    // could store other than it was given.
+    // In process: runs of plain guarded updates, 32 rows to a call into the
+    // engine, checked by the engine's count of updates to the table (see
+    // PriceWriter::writeCounted); outside a transaction, which a run's
+    // savepoint needs, rows go one by one. Only for a table with no active
+    // trigger, which could store other than it was given.
     Counted,
     // A server close by: blocks of 64 rows in typed parameters, each row
     // handing back what the engine stored.
     Typed,
     // A server far away (a round trip of half a millisecond or more):
-    // thousands of rows packed into long text parameters per round trip, each
-    // row's stored price checked against its forecast by the engine.
+    // thousands of rows packed into long text parameters per round trip, the
+    // engine checking each stored price against the new one and handing back
+    // any that differs.
     Packed,
 };
 
@@ -141,6 +146,8 @@ public:
     // Prepares the block for rows like `first` ahead of the writing (no row
     // is taken), so the writing transaction spends no round trip on it.
     void prepare(const PriceWrite& first) { prepareBlock(first); }
+    // A new price that is null or not of its guard's type is the caller's
+    // fault: std::logic_error, nothing written.
     void add(PriceWrite write);
     // Writes whatever is still queued.
     void flush();
@@ -158,11 +165,6 @@ private:
         PriceWrite write;
         enum class Settled { No, AlreadyChanged, LeftAlone } settled = Settled::No;
     };
-    struct CountedRow {
-        PriceWrite write;
-        StoredPrice stored;  // what the engine stores for it, known beforehand
-    };
-
     void writeQueued();
     // Unsettled rows from `at` on looked at again (Handlers::lookAhead), each
     // left in its place as its verdict says.
@@ -180,24 +182,24 @@ private:
     Run runPacked(std::vector<Queued>& rows, std::size_t start, std::size_t most);
     // Runs the bound block over the rows at `places` and tells each row it
     // handled, and the settled rows before it; storedOf(i, status) gives what
-    // the engine stored for the i-th of them.
+    // the engine stored for the i-th of them. A row stored otherwise than
+    // given (status 'o') ends a packed block's run after it.
     Run executeBlock(std::vector<Queued>& rows, const std::vector<std::size_t>& places,
                      const std::function<StoredPrice(std::size_t, char)>& storedOf);
     void report(const PriceWrite& write, char status, const StoredPrice& stored);
     void tellSettled(Queued& row);
     void tellAlreadyChanged(const PriceWrite& write);
     void writeRow(PriceWrite write, Clock::time_point waitingSince);
-    // Counted runs: in process, a row whose stored price is certain
-    // beforehand (update::predict) costs the engine no returned value.
-    // Up to kCountedRunRows such rows are written with plain guarded updates
-    // after a savepoint, a block of them per call into the engine with the
-    // certain price bound in the column's own type (countedBlock in
-    // WriteBlocks.h); the engine's count of updates to the table then tells
-    // whether every guard held. Where one missed or a row failed, the run
-    // goes back to its savepoint and its rows are written again one by one,
-    // as any row is, so rows are still taken in the order given.
-    std::optional<StoredPrice> certainStoredPrice(const PriceWrite& write) const;
-    void writeCounted(PriceWrite write, const StoredPrice& stored);
+    // Counted runs: in process, into a table with no trigger, a price bound
+    // in the column's own type is stored as it is, so a row costs the engine
+    // no returned value. Up to kCountedRunRows rows are written with plain
+    // guarded updates after a savepoint, a block of them per call into the
+    // engine (countedBlock in WriteBlocks.h); the engine's count of updates
+    // to the table then tells whether every guard held. Where one missed or a
+    // row failed, the run goes back to its savepoint and its rows are written
+    // again one by one, as any row is, so rows are still taken in the order
+    // given.
+    void writeCounted(PriceWrite write);
     // Writes the run's rows not yet written in one block; false when the
     // block failed and the run was written again row by row.
     bool writeCountedBlock();
@@ -206,8 +208,6 @@ private:
     void runSavepointStatement(std::unique_ptr<firebird::PreparedStatement>& slot, const char* sql);
     std::optional<StoredPrice> executeRow(const PriceWrite& write);
     bool holdsNewPrice(const PriceWrite& write);
-    StoredPrice storedNow(const PriceWrite& write);
-    void bindNewPrice(firebird::PreparedStatement& statement, unsigned index, const PriceWrite& write);
     // The slot's statement, prepared from sql() the first time: a row costs no building of its text.
     firebird::PreparedStatement& statement(std::unique_ptr<firebird::PreparedStatement>& slot,
                                            const std::function<std::string()>& sql);
@@ -222,12 +222,11 @@ private:
     // The way's block: typed, packed or counted.
     std::unique_ptr<firebird::PreparedStatement> block_;
 
-    bool blockTakesExactPrices_ = false;
     bool binaryColumn_ = false;
     std::size_t packedParts_;
-    std::unique_ptr<firebird::PreparedStatement> row_, sameAsNew_, stored_;
+    std::unique_ptr<firebird::PreparedStatement> row_, sameAsNew_;
     int relationId_ = 0;  // for the engine's count of updates
-    std::vector<CountedRow> run_;
+    std::vector<PriceWrite> run_;
     std::uint64_t updatesBeforeRun_ = 0;
     std::size_t runWritten_ = 0;  // rows of the run handed to the engine
     std::unique_ptr<firebird::PreparedStatement> savepoint_, releaseSavepoint_, rollbackToSavepoint_;

@@ -103,7 +103,7 @@ std::size_t packedPartsFor(std::size_t rows)
     return std::clamp<std::size_t>((bytes + kPackedPartBytes - 1) / kPackedPartBytes, 1, kPackedPartsMax);
 }
 
-std::string packedBlock(const PriceTable& table, bool binaryColumn, bool exactNewPrices, std::size_t parts)
+std::string packedBlock(const PriceTable& table, bool binaryColumn, std::size_t parts)
 {
     const std::string priceType = columnType(table, "M_Price");
     std::string inputs, pick = " d = CASE part";
@@ -116,21 +116,21 @@ std::string packedBlock(const PriceTable& table, bool binaryColumn, bool exactNe
     // Statuses gather in a short text first: appending to the long one for
     // every row would copy it each time.
     const std::string row =
-        readField("m") + readField("c") + (exactNewPrices ? readPrice("p", binaryColumn) : readField("p")) +
-        readPrice("g", binaryColumn) + readPrice("x", binaryColumn) +
+        readField("m") + readField("c") + readPrice("p", binaryColumn) + readPrice("g", binaryColumn) +
         guardedUpdate(table, "m", "c", "p", "g", "a") +
-        " IF (ROW_COUNT > 0) THEN BEGIN IF (a IS NOT DISTINCT FROM x) THEN ch = ch || 'u'; ELSE ch = ch || 'x'; END"
+        " IF (ROW_COUNT > 0) THEN BEGIN IF (a IS NOT DISTINCT FROM p) THEN ch = ch || 'u'; ELSE BEGIN"
+        " st = st || ch || 'o'; other = a; SUSPEND; EXIT; END END"
         " ELSE BEGIN" + afterMiss(table, "m", "c", "p", "st || ch") + " ch = ch || 'a'; END"
         " IF (OCTET_LENGTH(ch) >= 200) THEN BEGIN st = st || ch; ch = ''; END";
     return "EXECUTE BLOCK (" + inputs + ") RETURNS (st VARCHAR(" + std::to_string(kPackedRowsMax + 1) +
-           ") CHARACTER SET NONE, failure INTEGER) AS"
+           ") CHARACTER SET NONE, failure INTEGER, other " + priceType + ") AS"
            " DECLARE d VARCHAR(" + std::to_string(kPackedPartBytes) + ") CHARACTER SET NONE;"
            " DECLARE ch VARCHAR(256) CHARACTER SET NONE = '';"
            " DECLARE part INTEGER = 0; DECLARE pos INTEGER; DECLARE len INTEGER; DECLARE n INTEGER;"
            " DECLARE e INTEGER; DECLARE y DOUBLE PRECISION;"
            " DECLARE mt VARCHAR(32) CHARACTER SET NONE; DECLARE et VARCHAR(32) CHARACTER SET NONE;"
            " DECLARE m " + columnType(table, "M_MENUCODE") + "; DECLARE c " + columnType(table, "M_CODE") + ";"
-           " DECLARE p " + priceType + "; DECLARE g " + priceType + "; DECLARE x " + priceType + ";"
+           " DECLARE p " + priceType + "; DECLARE g " + priceType + ";"
            " DECLARE a " + priceType + "; DECLARE cur " + priceType + ";"
            " BEGIN st = '';"
            " WHILE (part < " + std::to_string(parts) + ") DO BEGIN part = part + 1;" + pick +

@@ -13,9 +13,12 @@
 // stops the block too, the rows before it written: `failure` gives the
 // engine's code, and the row is the one after the statuses.
 //
-// Outputs: st (a status letter per row handled: 'u' updated, 'x' updated but
-// the engine stored other than expected, 'a', 'm'), failure, and for typed
-// blocks the stored price of every row (a0, a1, ...).
+// Every new price and guard is in the column's own type.
+//
+// Outputs: st (a status letter per row handled: 'u' updated, 'a', 'm', and
+// in packed blocks 'o': updated, but the engine stored other than the new
+// price, which `other` holds; the block stops after that row), failure, and
+// for typed blocks the stored price of every row (a0, a1, ...).
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -26,14 +29,14 @@
 namespace update {
 
 // Blocks of typed parameters, a place of four per row (menu code, code, new
-// price as text, guard in its own type). Firebird takes at most 255 table
+// price, guard). Firebird takes at most 255 table
 // references in one statement; each row names its table twice.
 inline constexpr std::size_t kTypedRowsMax = 127;
 std::string typedBlock(const PriceTable& table, std::size_t rows);
 
-// Blocks of plain guarded updates, no value handed back, for rows whose
-// stored price is known beforehand: a place of four per row (menu code,
-// code, the price to store and the guard, both in the column's own type).
+// Blocks of plain guarded updates, no value handed back, for a table that
+// stores what it is given: a place of four per row (menu code, code, the
+// price to store and the guard).
 // Whether every guard held is told by the engine's count of updates to the
 // table; unused places are null and match no row. Each row names its table
 // once.
@@ -44,15 +47,14 @@ std::string countedBlock(const PriceTable& table, std::size_t rows);
 // parameters, one table reference for all rows, so that thousands of rows
 // cost one round trip.
 // A row is a series of fields, each a length byte and that many bytes:
-//   menu code, code, new price, guard, expected stored price
-// the new price as its literal text (or, with exactNewPrices, coded like the
-// guard). A price of a binary column (DOUBLE PRECISION, FLOAT) is coded as two
+//   menu code, code, new price, guard
+// A price of a binary column (DOUBLE PRECISION, FLOAT) is coded as two
 // fields, the decimal digits of m and of e, for the value m / 2^e exactly; a
-// NUMERIC one as its exact decimal text. An empty expected price is null.
+// NUMERIC one as its exact decimal text. An empty price is null.
 inline constexpr std::size_t kPackedPartsMax = 32;
 inline constexpr std::size_t kPackedPartBytes = 32765;
 inline constexpr std::size_t kPackedRowsMax = 32000;  // statuses fit one text output
-std::string packedBlock(const PriceTable& table, bool binaryColumn, bool exactNewPrices, std::size_t parts);
+std::string packedBlock(const PriceTable& table, bool binaryColumn, std::size_t parts);
 
 // Parts for a table of `rows` rows to write: as few as hold them (about
 // kPackedRowBytes a row; a row that does not fit goes in the next

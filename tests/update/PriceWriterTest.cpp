@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,10 @@ using update::WriteWay;
 
 const update::PriceTable& plus() { return update::priceTables[1]; }
 
-PriceWrite change(const std::string& code, double guard, const std::string& newPrice)
+// The new price as a plan holds it: the exact value, in the column's type.
+PriceWrite change(const std::string& code, double guard, double newPrice)
 {
-    return {"01", code, StoredPrice::ofDouble(guard), newPrice, {}};
+    return {"01", code, StoredPrice::ofDouble(guard), StoredPrice::ofDouble(newPrice)};
 }
 
 class PriceWriterTest : public pass_test::UpdatePassTest, public ::testing::WithParamInterface<WriteWay> {
@@ -41,7 +43,7 @@ protected:
              [&](const PriceWrite& write) -> std::optional<PriceWrite> {
                  told.push_back("missed " + write.code);
                  if (write.guard == StoredPrice::ofDouble(21.2)) return std::nullopt;
-                 return change(write.code, 21.2, "21.4");
+                 return change(write.code, 21.2, 21.4);
              },
              [&](const PriceWrite& write) { told.push_back("already " + write.code); }},
             GetParam());
@@ -62,7 +64,7 @@ TEST_P(PriceWriterTest, GuardMissesAreToldApartAndRowsKeepTheirOrder)
     insert({"MAS_PLU", "01", "1004", "10.60", "00000001"});
     session.startTransaction(update::passTransaction());
     auto w = writer();
-    for (const char* code : {"1001", "1002", "1003", "1004"}) w.add(change(code, 10.6, "10.7"));
+    for (const char* code : {"1001", "1002", "1003", "1004"}) w.add(change(code, 10.6, 10.7));
     w.flush();
     session.commit();
     EXPECT_EQ(storedPrice("MAS_PLU", "01", "1003"), 21.4);
@@ -70,10 +72,11 @@ TEST_P(PriceWriterTest, GuardMissesAreToldApartAndRowsKeepTheirOrder)
                                               "applied 1003 21.4", "applied 1004 10.7"}));
 }
 
-// The writer hears what the engine stored, also where that is not what the
-// price's text says (here a trigger adds a cent): a journal keeps the truth.
-// Counted runs trust the engine to store what they give it, so a table
-// with an active trigger is never written in them.
+// The writer hears what the engine stored, also where that is not the new
+// price it was given (here a trigger adds a cent), and goes on with the rows
+// after it: a journal keeps the truth. Counted runs trust the engine to store
+// what they give it, so a table with an active trigger is never written in
+// them.
 TEST_P(PriceWriterTest, WhatTheEngineStoredIsWhatTheCallerHears)
 {
     EXPECT_EQ(update::cheapestWayFor(session, plus()), WriteWay::Counted);
@@ -83,12 +86,14 @@ TEST_P(PriceWriterTest, WhatTheEngineStoredIsWhatTheCallerHears)
     if (GetParam() == WriteWay::Counted) GTEST_SKIP() << "never chosen for a table with a trigger";
     insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
     insert({"MAS_PLU", "01", "1002", "10.60", "00000001"});
+    insert({"MAS_PLU", "01", "1003", "10.60", "00000001"});
     auto w = writer();
-    w.add(change("1001", 10.6, "10.7"));
-    w.add(change("1002", 10.6, "10.7"));
+    for (const char* code : {"1001", "1002", "1003"}) w.add(change(code, 10.6, 10.7));
     w.flush();
-    EXPECT_EQ(told, (std::vector<std::string>{"applied 1001 10.7", "applied 1002 10.709999999999999"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"applied 1001 10.7", "applied 1002 10.709999999999999",
+                                              "applied 1003 10.7"}));
     EXPECT_EQ(storedPrice("MAS_PLU", "01", "1002"), 10.7 + 0.01);
+    EXPECT_EQ(storedPrice("MAS_PLU", "01", "1003"), 10.7);
 }
 
 // What the operator reads when a row cannot be written: the row, what
@@ -102,20 +107,18 @@ TEST_P(PriceWriterTest, AFailedRowIsNamedWithWhatToDo)
 
     struct Case {
         const char* name;
-        const char* newPrice;
+        double newPrice;
         bool held;
         std::vector<std::string> says;
     };
     const Case cases[] = {
-        {"held past the wait", "5.029", true,
+        {"held past the wait", 5.029, true,
          {"MAS_PLU, menu code 01, code 1002: another connection (a till or another program) holds this item and "
           "did not let it go within 1 seconds. Running the update again when the item is free will work.\n",
           "update conflicts with concurrent update"}},
-        {"refused by the database", "9.99", false,
+        {"refused by the database", 9.99, false,
          {"MAS_PLU, menu code 01, code 1002: the database refused the new price 9.99.\n",
           "The price of 1002 is locked"}},
-        {"a price no column holds", "1E400", false,
-         {"MAS_PLU, menu code 01, code 1002: the database refused the new price 1E400.\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +136,7 @@ TEST_P(PriceWriterTest, AFailedRowIsNamedWithWhatToDo)
         session.startTransaction(update::passTransaction());
         try {
             auto w = writer();
-            w.add(change("1001", 10.6, "10.7"));
+            w.add(change("1001", 10.6, 10.7));
             w.add(change("1002", 5, c.newPrice));
             w.flush();
             ADD_FAILURE() << "written";
@@ -175,12 +178,12 @@ TEST_P(PriceWriterTest, APriceNearTheNewOneIsPricedAgainNotTakenAsAlreadyChanged
                  told.push_back("missed " + write.code);
                  const double now = storedPrice("MAS_PLU", "01", write.code);
                  if (StoredPrice::ofDouble(now) == write.guard) return std::nullopt;
-                 return change(write.code, now, "10.71");  // as the pass prices the newest value
+                 return change(write.code, now, 10.71);  // as the pass prices the newest value
              },
              [&](const PriceWrite& write) { told.push_back("already " + write.code); }},
             GetParam());
-        w.add(change("1000", 10.6, "10.7"));
-        for (const char* code : codes) w.add(change(code, 10.6, "10.7"));
+        w.add(change("1000", 10.6, 10.7));
+        for (const char* code : codes) w.add(change(code, 10.6, 10.7));
         w.flush();
         session.commit();
         std::vector<std::string> expected = {"applied 1000 10.7"};
@@ -193,6 +196,25 @@ TEST_P(PriceWriterTest, APriceNearTheNewOneIsPricedAgainNotTakenAsAlreadyChanged
         EXPECT_EQ(told, expected);
         if (form.trigger) db.execute("DROP TRIGGER PLU_TOUCH");
     }
+}
+
+// The writer binds a new price as it is, so one not of the column's own type
+// (the guard's) would be converted by the engine, and one that is null would
+// store nothing: the caller's fault, refused before anything is written.
+TEST_P(PriceWriterTest, ANewPriceNotOfTheColumnsTypeIsRefused)
+{
+    insert({"MAS_PLU", "01", "1001", "10.60", "00000001"});
+    const StoredPrice notOfTheColumn[] = {StoredPrice{}, StoredPrice::ofScaled(1070, -2), StoredPrice::ofFloat(10.7f)};
+    session.startTransaction(update::passTransaction());
+    for (const StoredPrice& price : notOfTheColumn) {
+        SCOPED_TRACE(price.text());
+        auto w = writer();
+        EXPECT_THROW(w.add({"01", "1001", StoredPrice::ofDouble(10.6), price}), std::logic_error);
+        w.flush();
+    }
+    session.commit();
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(storedPrice("MAS_PLU", "01", "1001"), 10.6);
 }
 
 // Another program changed most of the rows after they were read: each kind
@@ -224,7 +246,7 @@ TEST_P(PriceWriterTest, AMassChangeIsToldRowByRowInTheOrderGiven)
         update::SecondLook look;
         if (price == 10.6) return look;
         if (price == 10.7) look.verdict = update::SecondLook::Verdict::AlreadyChanged;
-        else if (price == 21.2) look = {update::SecondLook::Verdict::Again, change(write.code, 21.2, "21.4")};
+        else if (price == 21.2) look = {update::SecondLook::Verdict::Again, change(write.code, 21.2, 21.4)};
         else look.verdict = update::SecondLook::Verdict::LeftAlone;
         return look;
     };
@@ -258,7 +280,7 @@ TEST_P(PriceWriterTest, AMassChangeIsToldRowByRowInTheOrderGiven)
          },
          [&](const PriceWrite& write) { told.push_back(write.code + " left"); }},
         GetParam());
-    for (int i = 0; i < kRows; ++i) w.add(change(std::to_string(100000 + i), 10.6, "10.7"));
+    for (int i = 0; i < kRows; ++i) w.add(change(std::to_string(100000 + i), 10.6, 10.7));
     w.flush();
     session.commit();
 

@@ -15,6 +15,7 @@
 #include "firebird/PreparedStatement.h"
 #include "update/PriceLiteral.h"
 #include "update/PriceWriter.h"
+#include "update/StoredValues.h"
 #include "update/UpdatePass.h"
 
 namespace {
@@ -137,10 +138,10 @@ protected:
     bool throughServer() const override { return GetParam(); }
 };
 
-// Prices written in blocks of either kind (and by the writer's per-row
-// statement) land exactly where the literal statement puts them, the writer
-// hears of exactly what the engine stored, and a price the column cannot take
-// fails the writing with the engine's own message, naming the row.
+// New prices as a pass plans them (StoredValues), written in every way,
+// land exactly where the literal statement puts them, and the writer hears
+// of exactly what the engine stored. (A price the column cannot take fails
+// the planning, with the engine's own words: see StoredValuesTest.)
 TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
 {
     std::vector<std::string> priceTexts = {
@@ -178,6 +179,12 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
         // The price every row holds before: 1, in the column's own type.
         const update::StoredPrice one = numeric ? update::StoredPrice::ofScaled(100, -2)
                                                 : update::StoredPrice::ofDouble(1);
+        // What the pass plans to store for each text.
+        update::StoredValues planned(session, twin, update::PriceColumn::of(one));
+        for (const std::string& n : written) planned.want(priceTexts[std::stoul(n)]);
+        planned.fetch();
+        std::vector<update::StoredPrice> exact;
+        for (const std::string& n : written) exact.push_back(planned.of(priceTexts[std::stoul(n)]));
 
         for (const update::WriteWay way : {update::WriteWay::PerRow, update::WriteWay::Counted, update::WriteWay::Typed,
                                            update::WriteWay::Packed}) {
@@ -193,7 +200,7 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
                 way);
             // In a transaction, as a pass writes: counted runs need one.
             session.startTransaction(update::passTransaction());
-            for (const std::string& n : written) writer.add({"01", "B" + n, one, priceTexts[std::stoul(n)], {}});
+            for (std::size_t i = 0; i < written.size(); ++i) writer.add({"01", "B" + written[i], one, exact[i]});
             writer.flush();
             session.commit();
             ASSERT_EQ(reported.size(), written.size());
@@ -204,33 +211,11 @@ TEST_P(BatchedPriceBindingTest, StoresWhatTheLiteralStatementStores)
                 // What the writer was told is what the engine keeps.
                 EXPECT_EQ(reported[i], "B" + n + " " + stored.at("L" + n));
             }
-            // Blocks are blocks: every forecast held, no row was read back.
+            // Blocks are blocks: no row went on its own.
             if (way == update::WriteWay::Packed) {
                 EXPECT_EQ(writer.executions(), 1u);
             } else if (way == update::WriteWay::Typed) {
                 EXPECT_LE(writer.executions(), (written.size() + 31) / 32);
-            }
-
-            if (!literalFailure.empty()) {
-                // The rejected price in the middle of a block: its own message,
-                // the row named, no row changed once rolled back.
-                session.startTransaction(update::passTransaction());
-                update::PriceWriter failing(session, twin, 1,
-                                            {[](auto&, auto&) {}, [](auto&) { return std::nullopt; }}, way);
-                try {
-                    failing.add({"01", "B0", update::StoredPrice::ofScaled(1070, -2), "1", {}});
-                    failing.add({"01", "B1", update::StoredPrice::ofScaled(503, -2), "1.23456789012346E17", {}});
-                    failing.flush();
-                    ADD_FAILURE() << "the block took a price the column cannot hold";
-                } catch (const update::UpdateStatementError& e) {
-                    // A bound value is converted before the statement runs, so
-                    // the engine puts its DSQL lines in front of the same message.
-                    EXPECT_NE(std::string(e.what()).find(literalFailure), std::string::npos) << e.what();
-                    EXPECT_NE(std::string(e.what()).find("TWIN_NUMERIC, menu code 01, code B1"), std::string::npos)
-                        << e.what();
-                }
-                session.rollback();
-                EXPECT_EQ(storedValue(reader, table, "B0"), storedValue(reader, table, "L0"));
             }
         }
     }
@@ -266,7 +251,8 @@ TEST_P(BatchedPriceBindingTest, ThousandsOfRowsGoInOnePackedBlock)
         std::ostringstream newPrice;
         newPrice << c.to;
         for (std::size_t i = 0; i < kRows; ++i)
-            writer.add({"01", "R" + std::to_string(i), update::StoredPrice::ofDouble(c.from), newPrice.str(), {}});
+            writer.add({"01", "R" + std::to_string(i), update::StoredPrice::ofDouble(c.from),
+                        update::StoredPrice::ofDouble(c.to)});
         writer.flush();
         EXPECT_EQ(applied, int(kRows));
         // A queue's first block is short (a mass change stops it at its first
