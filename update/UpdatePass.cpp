@@ -51,38 +51,31 @@ private:
 };
 
 // A PassRecorder told what the executor tells: the rows whose price changed,
-// those found changed already, the commit; and the pass's counts kept.
+// those found changed already, the commit (the executor keeps the counts).
 class PassRecording : public PlanRecorder {
 public:
-    PassRecording(PassRecorder& recorder, PassReport& report) : recorder_(recorder), report_(report) {}
+    explicit PassRecording(PassRecorder& recorder) : recorder_(recorder) {}
 
     void rowEnded(RowOutcome outcome, const PlannedRow& planned, const StoredPrice& before,
                   const StoredPrice& after) override
     {
         const PriceTable& table = priceTables[planned.table];
-        TableTally& counts = report_.tables[planned.table];
         switch (outcome) {
         case RowOutcome::Applied:
         case RowOutcome::Repriced:
-            if (after == before) return;
-            ++counts.changed;
-            recorder_.priceChanged({&table, planned.menuCode, planned.code, before, after});
+            if (after != before) recorder_.priceChanged({&table, planned.menuCode, planned.code, before, after});
             return;
-        case RowOutcome::AlreadyChanged:
-            ++counts.alreadyChanged;
-            recorder_.priceAlreadyChanged(table, planned.menuCode, planned.code);
-            return;
+        case RowOutcome::AlreadyChanged: recorder_.priceAlreadyChanged(table, planned.menuCode, planned.code); return;
         case RowOutcome::LeftAlone: return;
         }
     }
-    void beforeCommit() override { recorder_.beforeCommit(report_); }
+    void beforeCommit() override {}
     void committed() noexcept override { recorder_.committed(); }
     void rolledBack(const std::string&) noexcept override {}
     void failed(const firebird::DatabaseSession&, const std::string&) noexcept override {}
 
 private:
     PassRecorder& recorder_;
-    PassReport& report_;
 };
 
 // The pass's rows, read and planned in one snapshot; and what becomes of a
@@ -364,7 +357,7 @@ PassReport runUpdatePass(firebird::DatabaseSession& session, const PassSettings&
                          PassObserver& observer, PassRecorder& recorder)
 {
     PassReport report;
-    PassRecording recording(recorder, report);
+    PassRecording recording(recorder);
     runPass(session, settings, observer, recording, nullptr, report);
     return report;
 }

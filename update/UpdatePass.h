@@ -106,9 +106,6 @@ public:
     virtual void priceAlreadyChanged(const PriceTable&, const std::string& /*menuCode*/, const std::string& /*code*/)
     {
     }
-    // Every price is written and the commit comes next; throwing here rolls
-    // everything back. Not called when the pass rolls back by design.
-    virtual void beforeCommit(const PassReport&) {}
     // The commit has returned; must not throw (the prices are changed now).
     virtual void committed() noexcept {}
 };
