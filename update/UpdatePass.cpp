@@ -157,21 +157,25 @@ private:
         if (counts.matched == 0) return PassOutcome::Completed;
 
         // Each new price's exact value known, the rows planned with it.
-        StoredValues& values = *values_[t];
-        values.fetch();
+        values_[t]->fetch();
         PlannedRow planned;
-        planned.table = t;
         for (rows.startReading(); rows.next(row);)
-            if (taxCodeOf(table, row) == settings_.change.taxCode) {
-                planned.stored = values.of(pricing_.newPriceText(row.price));
-                // A price the change leaves as it is has nothing to write.
-                if (planned.stored == row.price) continue;
-                planned.menuCode = row.menuCode;
-                planned.code = row.code;
-                planned.guard = row.price;
-                plan.add(planned);
-            }
+            if (taxCodeOf(table, row) == settings_.change.taxCode && planFrom(t, row, planned)) plan.add(planned);
         return PassOutcome::Completed;
+    }
+
+    // The row planned from its price, as the read finds it or as a second
+    // look finds it now; false when the change leaves that price as it is:
+    // nothing to write.
+    bool planFrom(std::size_t t, const ItemRow& row, PlannedRow& plannedRow)
+    {
+        plannedRow.stored = valuesOf(t, row.price).of(pricing_.newPriceText(row.price));
+        if (plannedRow.stored == row.price) return false;
+        plannedRow.table = t;
+        plannedRow.menuCode = row.menuCode;
+        plannedRow.code = row.code;
+        plannedRow.guard = row.price;
+        return true;
     }
 
     StoredValues& valuesOf(std::size_t t, const StoredPrice& price)
@@ -213,10 +217,9 @@ private:
             return verdict;
         }
         // Still one the pass would select and match?
-        if (!now->price.isNull() && now->price.toDouble() > 0 && taxCodeOf(priceTables[t], *now) == settings_.change.taxCode) {
+        if (!now->price.isNull() && now->price.toDouble() > 0 &&
+            taxCodeOf(priceTables[t], *now) == settings_.change.taxCode && planFrom(t, *now, verdict.again)) {
             verdict.outcome = RowOutcome::Repriced;
-            verdict.again = {t, now->menuCode, now->code, now->price,
-                             valuesOf(t, now->price).of(pricing_.newPriceText(now->price))};
         } else {
             verdict.outcome = RowOutcome::LeftAlone;
         }

@@ -3,6 +3,7 @@
 #include "JournalTestFixture.h"
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -48,6 +49,39 @@ TEST_P(JournalContentTest, HoldsExactlyTheChangedRowsWithTheirStoredPrices)
     EXPECT_EQ(info.databaseId, "local:" + std::filesystem::canonical(db.path()).string());
     EXPECT_EQ(info.change, (pricing::RateChange{7, 7, "1"}));
     EXPECT_FALSE(info.started.empty());
+}
+
+// Another connection sets a planned row to a price this change leaves as it
+// is, between the read and the writing: read again, the row has nothing to
+// be written, and the journal lists only what changed.
+class PriceSetBeforeWriting : public pass_test::RecordingObserver {
+public:
+    std::function<void()> change;
+    void phaseStarted(update::PassPhase started) override
+    {
+        RecordingObserver::phaseStarted(started);
+        if (started == update::PassPhase::Writing) change();
+    }
+};
+
+TEST_P(JournalContentTest, ARowRepricedToAPriceTheChangeKeepsIsLeftAlone)
+{
+    fill(GetParam());
+    settings = {{7, 7, "1"}};
+    const journal::JournalInfo info = header();
+    PriceSetBeforeWriting setter;
+    setter.change = [&] { db.execute("UPDATE MAS_PLU SET M_Price = 10.70 WHERE M_CODE = '1001'"); };
+    std::filesystem::path file;
+    const update::PassReport report = journal::runJournaledPass(session, settings, setter, journals, info, &file);
+
+    const journal::Journal journal = journal::readJournal(file);
+    std::vector<std::string> listed;
+    for (const journal::JournalRow& row : journal.rows) listed.push_back(row.table + " " + row.code);
+    EXPECT_EQ(listed, (std::vector<std::string>{"MAS_DEPARTMENT 5", "MAS_PLU 1002", "MAS_SCAN_PLU S1"}));
+    EXPECT_EQ(journal.info.changedRows, (std::array<std::int64_t, 3>{1, 1, 1}));
+    EXPECT_EQ(journal.info.leftAlone, (std::array<std::int64_t, 3>{0, 1, 0}));
+    EXPECT_EQ(report.changedTotal(), journal.info.listedTotal());
+    EXPECT_EQ(pluPrices().at("1001"), pluPrices().at("1003"));  // 10.70 as the other connection left it
 }
 
 INSTANTIATE_TEST_SUITE_P(PriceColumns, JournalContentTest, ::testing::Values(PriceColumn::Double, PriceColumn::Numeric),
